@@ -1,0 +1,28 @@
+#!/bin/sh
+# Puts Debian's pristine Lua 5.1.5 source tarball at $1, checked by its hash.
+# A tarball the user already has (PP_LUA_TARBALL, or $1 itself) is used as is.
+# Debian's source archive is reached through a private apt configuration in a
+# scratch folder, so the machine's own apt setup is never touched.
+set -e
+OUT="$1"
+SHA=2640fc56a795f29d28ef15e13c34a47e223960b0240e8cb0a82d9b0738695333
+NAME=lua5.1_5.1.5.orig.tar.gz
+
+check() { echo "$SHA  $1" | sha256sum -c --status; }
+
+if [ -n "$PP_LUA_TARBALL" ] && [ -f "$PP_LUA_TARBALL" ]; then
+    check "$PP_LUA_TARBALL" || { echo "$PP_LUA_TARBALL: wrong checksum" >&2; exit 1; }
+    cp "$PP_LUA_TARBALL" "$OUT"; exit 0
+fi
+if [ -f "$OUT" ] && check "$OUT"; then exit 0; fi
+
+WORK="$(dirname "$OUT")/lua-apt"
+rm -rf "$WORK"; mkdir -p "$WORK/lists/partial" "$WORK/cache/archives/partial" "$WORK/dl"
+echo "deb-src http://deb.debian.org/debian bookworm main" > "$WORK/sources.list"
+APT="-o Dir::Etc::SourceList=$WORK/sources.list -o Dir::Etc::SourceParts=/dev/null
+     -o Dir::State::Lists=$WORK/lists -o Dir::Cache=$WORK/cache -o APT::Sandbox::User=root"
+apt-get $APT -qq update
+(cd "$WORK/dl" && apt-get $APT -qq source --download-only lua5.1 >/dev/null)
+check "$WORK/dl/$NAME" || { echo "$NAME: wrong checksum" >&2; exit 1; }
+cp "$WORK/dl/$NAME" "$OUT"
+rm -rf "$WORK"

@@ -1,0 +1,42 @@
+#include "Font.h"
+
+#include <string.h>
+
+FontSurface *Font;
+
+FontSurface::FontSurface() : Surface("gfx/tinyfont.bmp") {}
+
+// Every byte moves the pen; bytes without a glyph take whatever cell the
+// formula lands on, or nothing where that falls off the sheet.
+void FontSurface::DrawText(TVector pos, const char *text, int style)
+{
+    for (const unsigned char *c = (const unsigned char *)text; *c; c++) {
+        TVector cell((*c % 16) * 8, (style * 4 + *c / 16) * 8 - 16);
+        Draw(cell, TVector(8, 8), pos, NULL);
+        pos.X += 8;
+    }
+}
+
+void FontSurface::DrawCenterText(TVector pos, const char *text, int style)
+{
+    int n = (int)strlen(text);
+    DrawText(TVector(pos.X - 4 * n, pos.Y), text, style);
+}
+
+void FontSurface::DrawIcon(TVector pos, int index)
+{
+    Draw(TVector(16 * index, 64), TVector(16, 16), TVector(pos.X - 8, pos.Y - 8), NULL);
+}
+
+void InitFont()
+{
+    Font = new FontSurface();
+}
+
+void DestroyFont()
+{
+    if (Font) {
+        delete Font;
+        Font = NULL;
+    }
+}

@@ -1,0 +1,42 @@
+#include "GP2xBase.h"
+#include "GP2xSurface.h"
+#include "GP2xUpperMemory.h"
+#include "Platform.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+SDL_Surface *Screen;
+SDL_Joystick *Joy;
+
+void InitGP2x()
+{
+    PlatformPreInit();
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE) < 0) {
+        printf("Couldn't initialize SDL: %s\n", SDL_GetError());
+        exit(-1);
+    }
+    PlatformBeforeVideo();
+    Screen = SDL_SetVideoMode(320, 240, 16, 0);
+    if (!Screen) {
+        printf("Couldn't set 320x240x16 video mode: %s\n", SDL_GetError());
+        exit(-2);
+    }
+    PlatformVideoReady(Screen);
+    if (SDL_NumJoysticks() > 0) {
+        Joy = SDL_JoystickOpen(0);
+        if (!Joy)
+            printf("Couldn't open joystick 0: %s\n", SDL_GetError());
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    InitGP2xSurface();
+    InitUpperMem();
+}
+
+void DestroyGP2x()
+{
+    DestroyUpperMem();
+    DestroyGP2xSurface();
+    SDL_Quit();
+    PlatformExitToMenu();
+}

@@ -1,0 +1,222 @@
+#include "GP2xSurface.h"
+#include "GP2xUpperMemory.h"
+#include "Platform.h"
+
+#include <SDL_image.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static inline int Min(int a, int b) { return a < b ? a : b; }
+static inline int Max(int a, int b) { return a > b ? a : b; }
+
+Surface::Surface()
+{
+    Width = 320;
+    Height = 240;
+    Pixels = (uint16_t *)(UpperMem + BACKBUFFER_OFFSET);
+    PhysAddr = BACKBUFFER_PHYS;
+}
+
+void Surface::MakeEmpty()
+{
+    Width = Height = 0;
+    Pixels = NULL;
+    PhysAddr = 0;
+}
+
+Surface::Surface(int w, int h)
+{
+    Width = (w + 3) & ~3;
+    Height = h;
+    Pixels = (uint16_t *)UpperMalloc((uint32_t)Width * h * 2, &PhysAddr);
+    // Without memory the surface is empty, so nothing ever reads through it.
+    if (!Pixels)
+        MakeEmpty();
+}
+
+// Copies a decoded picture in the display format into upper memory, row by
+// row; the 0..3 padding columns on the right stay black.
+void Surface::FromSDL(SDL_Surface *pic)
+{
+    SDL_Surface *conv = SDL_DisplayFormat(pic);
+    SDL_FreeSurface(pic);
+    if (!conv) {
+        MakeEmpty();
+        return;
+    }
+    Width = (conv->w + 3) & ~3;
+    Height = conv->h;
+    Pixels = (uint16_t *)UpperMalloc((uint32_t)Width * Height * 2, &PhysAddr);
+    if (!Pixels) {
+        MakeEmpty();
+        SDL_FreeSurface(conv);
+        return;
+    }
+    SDL_LockSurface(conv);
+    for (int y = 0; y < Height; y++)
+        memcpy(Pixels + y * Width, (uint8_t *)conv->pixels + y * conv->pitch, conv->w * 2);
+    SDL_UnlockSurface(conv);
+    SDL_FreeSurface(conv);
+}
+
+Surface::Surface(const char *path)
+{
+    SDL_Surface *pic = IMG_Load(path);
+    if (!pic) {
+        printf("Failed to load: %s\n", path);
+        MakeEmpty();
+        return;
+    }
+    FromSDL(pic);
+}
+
+Surface::Surface(SDL_RWops *stream)
+{
+    SDL_Surface *pic = IMG_Load_RW(stream, 1);
+    if (!pic) {
+        printf("Failed to load from RWops\n");
+        MakeEmpty();
+        return;
+    }
+    FromSDL(pic);
+}
+
+Surface::~Surface()
+{
+    if (PhysAddr != BACKBUFFER_PHYS)
+        UpperFree(Pixels);
+}
+
+// Bresenham; a line with an end off the surface is refused whole.
+void Surface::DrawLine(TVector a, TVector b, int colour)
+{
+    if (a.X < 0 || a.Y < 0 || a.X >= Width || a.Y >= Height ||
+        b.X < 0 || b.Y < 0 || b.X >= Width || b.Y >= Height)
+        return;
+    int steep = abs(b.Y - a.Y) > abs(b.X - a.X);
+    if (steep) {
+        a = TVector(a.Y, a.X);
+        b = TVector(b.Y, b.X);
+    }
+    if (a.X > b.X) {
+        TVector t = a; a = b; b = t;
+    }
+    int dx = b.X - a.X, dy = abs(b.Y - a.Y);
+    int ystep = b.Y > a.Y ? 1 : -1;
+    int err = 0, y = a.Y;
+    uint16_t c = (uint16_t)colour;
+    for (int x = a.X; x <= b.X; x++) {
+        if (steep)
+            Pixels[x * Width + y] = c;
+        else
+            Pixels[y * Width + x] = c;
+        err += dy;
+        if (2 * err >= dx) {
+            y += ystep;
+            err -= dx;
+        }
+    }
+}
+
+// Orders and clips a box to the surface; 0 when nothing of it is left.
+static int ClipBox(const Surface *s, TVector a, TVector b, int *x1, int *y1, int *x2, int *y2)
+{
+    *x1 = Min(a.X, b.X); *x2 = Max(a.X, b.X);
+    *y1 = Min(a.Y, b.Y); *y2 = Max(a.Y, b.Y);
+    if (*x2 < 0 || *y2 < 0 || *x1 >= s->Width || *y1 >= s->Height)
+        return 0;
+    *x1 = Max(*x1, 0); *y1 = Max(*y1, 0);
+    *x2 = Min(*x2, s->Width - 1); *y2 = Min(*y2, s->Height - 1);
+    return 1;
+}
+
+void Surface::DrawBox(TVector a, TVector b, int colour)
+{
+    int x1, y1, x2, y2;
+    if (ClipBox(this, a, b, &x1, &y1, &x2, &y2))
+        BackendFill(this, x1, y1, x2, y2, colour & 0xFFFF);
+}
+
+void Surface::Fill(int colour)
+{
+    DrawBox(TVector(0, 0), TVector(Width, Height), colour);
+}
+
+void Surface::DrawFatLine(TVector a, TVector b, int widthA, int widthB, int colour)
+{
+    int steep = abs(b.Y - a.Y) > abs(b.X - a.X);
+    if (steep) {
+        a = TVector(a.Y, a.X);
+        b = TVector(b.Y, b.X);
+    }
+    if (a.X > b.X) {
+        TVector t = a; a = b; b = t;
+        int w = widthA; widthA = widthB; widthB = w;
+    }
+    int dx = b.X - a.X, dy = abs(b.Y - a.Y);
+    int ystep = b.Y > a.Y ? 1 : -1;
+    int err = 0, y = a.Y;
+    int w = widthA, dw = abs(widthA - widthB), acc = 0;
+    for (int x = a.X; x <= b.X; x++) {
+        TVector p = steep ? TVector(y, x) : TVector(x, y);
+        int r = abs(w);
+        DrawBox(TVector(p.X - r, p.Y - r), TVector(p.X + r, p.Y + r), colour);
+        err += dy;
+        if (2 * err >= dx) {
+            y += ystep;
+            err -= dx;
+        }
+        acc += dw;
+        if (acc >= dx) {
+            acc -= dx;
+            w += widthA < widthB ? 1 : -1;
+        }
+    }
+}
+
+void Surface::Draw(TVector src, TVector size, TVector dst, Surface *target)
+{
+    Surface screen;
+    Surface *t = target ? target : &screen;
+
+    if (src.X < 0) { size.X += src.X; dst.X -= src.X; src.X = 0; }
+    if (dst.X < 0) { size.X += dst.X; src.X -= dst.X; dst.X = 0; }
+    if (src.X + size.X > Width) size.X = Width - src.X;
+    if (dst.X + size.X > t->Width) size.X = t->Width - dst.X;
+    if (size.X <= 0) return;
+
+    if (src.Y < 0) { size.Y += src.Y; dst.Y -= src.Y; src.Y = 0; }
+    if (dst.Y < 0) { size.Y += dst.Y; src.Y -= dst.Y; dst.Y = 0; }
+    if (src.Y + size.Y > Height) size.Y = Height - src.Y;
+    if (dst.Y + size.Y > t->Height) size.Y = t->Height - dst.Y;
+    if (size.Y <= 0) return;
+
+    BackendCopy(this, src.X, src.Y, size.X, size.Y, t, dst.X, dst.Y);
+}
+
+void Surface::DrawTiled(TVector src, TVector size, TVector dst, Surface *target)
+{
+    int sx = src.X, w = size.X, dx = dst.X;
+    // An empty surface would never step forward.
+    if (Width <= 0 || Height <= 0)
+        return;
+    while (size.Y > 0) {
+        src.X = sx; size.X = w; dst.X = dx;
+        while (size.X > 0) {
+            Draw(src, size, dst, target);
+            int step = Width - src.X;
+            size.X -= step;
+            dst.X += step;
+            src.X = 0;
+        }
+        int step = Height - src.Y;
+        size.Y -= step;
+        dst.Y += step;
+        src.Y = 0;
+    }
+}
+
+void Surface::Flip() { BackendFlip(); }
+void Surface::WaitForBlitFinish() { BackendWait(); }
+void Surface::Flush() { BackendFlush(this); }

@@ -1,0 +1,55 @@
+// Surfaces: 16-bit RGB565 pixel rectangles in upper memory, drawn on by the
+// CPU (pixels, lines) and by the blitter (copies, fills, the flip).
+#ifndef GP2XSURFACE_H
+#define GP2XSURFACE_H
+
+#include <SDL.h>
+#include <stdint.h>
+
+#include "Vector.h"
+
+#define COLOUR_KEY 0xF81F
+#define BACKBUFFER_OFFSET 0x1381000u
+#define BACKBUFFER_PHYS 0x3381000u
+#define FRAMEBUFFER_OFFSET 0x1101000u
+#define FRAMEBUFFER_PHYS 0x3101000u
+
+class Surface {
+public:
+    int32_t Width;      // also the row pitch in pixels
+    int32_t Height;
+    uint16_t *Pixels;
+    uint32_t PhysAddr;
+
+    Surface();                      // the back buffer
+    Surface(int w, int h);          // blank, black
+    Surface(const char *path);      // a picture file
+    Surface(SDL_RWops *stream);     // a picture stream, always closed
+    ~Surface();
+
+    int GetWidth() const { return Width; }
+    int GetHeight() const { return Height; }
+    int GetPixel(TVector p) const { return Pixels[p.Y * Width + p.X]; }
+    void SetPixel(TVector p, int colour) { Pixels[p.Y * Width + p.X] = (uint16_t)colour; }
+
+    void DrawLine(TVector a, TVector b, int colour);
+    void DrawBox(TVector a, TVector b, int colour);
+    void Fill(int colour);
+    void DrawFatLine(TVector a, TVector b, int widthA, int widthB, int colour);
+    void Draw(TVector src, TVector size, TVector dst, Surface *target);
+    void DrawTiled(TVector src, TVector size, TVector dst, Surface *target);
+    void Flip();
+    void WaitForBlitFinish();
+    void Flush();
+
+private:
+    Surface(const Surface &);
+    Surface &operator=(const Surface &);
+    void FromSDL(SDL_Surface *pic);
+    void MakeEmpty();
+};
+
+void InitGP2xSurface();
+void DestroyGP2xSurface();
+
+#endif

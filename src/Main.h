@@ -1,0 +1,83 @@
+// The game: start-up and the outer loop, the pack menu, level loading with
+// its scripts, the play loop, and the world of dots and forces.
+#ifndef MAIN_H
+#define MAIN_H
+
+#include <SDL_mixer.h>
+#include <stdint.h>
+#include <vector>
+
+#include "GP2xSurface.h"
+#include "Vector.h"
+
+// --- game flow ---------------------------------------------------------------
+
+extern Surface *Splash;
+extern int32_t Volume;
+extern Mix_Chunk *HitSound[6];
+extern Mix_Chunk *VictorySound;
+extern int32_t MainQuit;
+extern int32_t bVoteForLove;
+extern char LoadPack[64];
+extern int32_t LevelNum;
+
+void VolumeUp();
+void VolumeDown();
+void MusicStop();
+void MenuLoop();
+void MainLoop();
+
+// --- world --------------------------------------------------------------------
+
+class TDot {
+public:
+    TVector Loc;
+    TVector OldLoc;
+    int32_t Speed;
+    int32_t Dir;
+    int32_t CrashTimer;
+
+    void Restart();
+    void Tick(Surface *field);
+};
+
+class TForce {
+public:
+    TVector Loc;
+    int32_t Radius;
+    int32_t Power;
+};
+
+extern std::vector<TDot *> DotList;
+extern std::vector<TForce *> ForceList;
+extern TVector StartLoc;
+extern int32_t StartDir, StartDirRnd, StartSpeed, Wrap;
+extern int32_t RestartCount, FinishCount;
+
+void SpawnDot();
+void CleanupMap();
+
+// --- level loading --------------------------------------------------------------
+
+extern char LevelName[64];
+extern int32_t SuccesRate;
+
+// Loads level LevelNum of LoadPack into two new surfaces; 0 on failure.
+int LoadLevel(Surface **backdrop, Surface **field);
+
+// --- play loop --------------------------------------------------------------------
+
+// The play loop's state, visible to the tools and tests that drive it.
+extern TForce *Selected;
+extern int32_t SpawnLeft, SkipWindows, Rate, VictoryTime, ReloadLevel;
+extern uint32_t HeldButtons;
+
+// Plays one loaded level until it is left, restarted, quit or won.
+void PlayLevel(Surface *backdrop, Surface *field);
+
+// Hooks for the simulator: called when a window has been judged and when a
+// victory happens. Null in the game.
+extern void (*OnWindow)(int32_t finished, int32_t launched, int32_t rate);
+extern void (*OnVictory)();
+
+#endif

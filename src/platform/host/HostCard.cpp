@@ -1,0 +1,6 @@
+#include "Platform.h"
+
+const char *PlatformCardRoot()
+{
+    return "/mnt/sd";
+}

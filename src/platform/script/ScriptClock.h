@@ -1,0 +1,19 @@
+// A clock and an event queue driven by a script instead of the machine: the
+// clock moves only when the game waits, every wait for the next frame
+// starts a new frame, and button events are handed out at the frames they
+// were scheduled for. Tests and the simulator link this in place of the
+// real clock, so whole menus and levels run with no real waiting.
+#ifndef SCRIPTCLOCK_H
+#define SCRIPTCLOCK_H
+
+#include <SDL.h>
+
+void ScriptReset();                         // frame 0, clock 0, nothing queued
+void ScriptPress(int frame, int button);    // joystick 0 button press in frame
+void ScriptRelease(int frame, int button);
+void ScriptQuit(int frame);                 // the quit event in frame
+int ScriptFrame();                          // frames started so far
+// Called at the start of every frame, before its events are handed out.
+void ScriptOnFrame(void (*fn)(int frame));
+
+#endif
