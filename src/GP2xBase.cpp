@@ -12,7 +12,10 @@ SDL_Joystick *Joy;
 void InitGP2x()
 {
     PlatformPreInit();
-    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE) < 0) {
+    // A machine without a sound device still plays, silent: the mixer then
+    // fails to open and every sound stays quiet.
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE) < 0 &&
+        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE) < 0) {
         printf("Couldn't initialize SDL: %s\n", SDL_GetError());
         exit(-1);
     }

@@ -17,7 +17,8 @@ static int IsDataDir(const char *dir)
 {
     char path[PATH_MAX + 8];
     struct stat st;
-    snprintf(path, sizeof(path), "%s/gfx", dir);
+    if (snprintf(path, sizeof(path), "%s/gfx", dir) >= (int)sizeof(path))
+        return 0;
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -47,6 +48,8 @@ static void EnterDataDir()
 
 void PlatformPreInit()
 {
+    // Log lines reach a pipe or a file as they happen.
+    setvbuf(stdout, NULL, _IOLBF, 0);
     EnterDataDir();
     // A player's own setting wins over ours.
     setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);

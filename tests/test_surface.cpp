@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include <SDL.h>
+#include <stdio.h>
+#include <string>
+#include <vector>
+
+#include "GP2xSurface.h"
+#include "GP2xUpperMemory.h"
+
+// Each test starts with a fresh block table and a back buffer of 0x1111.
+class Surfaces : public ::testing::Test {
+protected:
+    Surface screen;
+    void SetUp() override
+    {
+        InitUpperMem();
+        for (int i = 0; i < 320 * 240; i++)
+            screen.Pixels[i] = 0x1111;
+    }
+    void TearDown() override { InitUpperMem(); }
+
+    // Pixel (x, y) of a pattern surface holds x + 100 * y + 1.
+    static Surface *Pattern(int w, int h)
+    {
+        Surface *s = new Surface(w, h);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                s->SetPixel(TVector(x, y), x + 100 * y + 1);
+        return s;
+    }
+    // The set pixels of a surface, as "x,y" texts.
+    static std::vector<std::string> Set(Surface &s, int background)
+    {
+        std::vector<std::string> out;
+        for (int y = 0; y < s.Height; y++)
+            for (int x = 0; x < s.Width; x++)
+                if (s.GetPixel(TVector(x, y)) != background)
+                    out.push_back(std::to_string(x) + "," + std::to_string(y));
+        return out;
+    }
+    static int Count(Surface &s, int colour)
+    {
+        int n = 0;
+        for (int i = 0; i < s.Width * s.Height; i++)
+            n += s.Pixels[i] == colour;
+        return n;
+    }
+};
+
+TEST_F(Surfaces, BlankAndScreenSurfaces)
+{
+    Surface s(5, 2);
+    EXPECT_EQ(s.GetWidth(), 8);
+    EXPECT_EQ(s.GetHeight(), 2);
+    EXPECT_EQ(s.PhysAddr, 0x2000000u);
+    EXPECT_EQ(Count(s, 0), 16);
+    EXPECT_EQ(screen.PhysAddr, 0x3381000u);
+    EXPECT_EQ((uint8_t *)screen.Pixels, UpperMem + 0x1381000);
+}
+
+TEST_F(Surfaces, WithoutUpperMemoryASurfaceIsEmpty)
+{
+    testing::internal::CaptureStderr();  // freeing an empty surface is reported
+    {
+        testing::internal::CaptureStdout();
+        Surface big(4096, 4096);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "UpperMalloc: Out of memory... not good!\n");
+        EXPECT_EQ(big.GetWidth(), 0);
+        EXPECT_EQ(big.GetHeight(), 0);
+        EXPECT_EQ(big.Pixels, nullptr);
+        big.Draw(TVector(0, 0), TVector(320, 240), TVector(0, 0), NULL);
+        EXPECT_EQ(Count(screen, 0x1111), 320 * 240);
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Surfaces, LoadingRoundsTheWidthUpWithBlackColumns)
+{
+    SDL_Surface *pic = SDL_CreateRGBSurface(SDL_SWSURFACE, 321, 3, 24, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_FillRect(pic, NULL, SDL_MapRGB(pic->format, 255, 0, 255));
+    SDL_Rect r = { 10, 1, 1, 1 };
+    SDL_FillRect(pic, &r, SDL_MapRGB(pic->format, 255, 255, 255));
+    std::string path = testing::TempDir() + "wide.bmp";
+    ASSERT_EQ(SDL_SaveBMP(pic, path.c_str()), 0);
+    SDL_FreeSurface(pic);
+
+    Surface s(path.c_str());
+    EXPECT_EQ(s.GetWidth(), 324);
+    EXPECT_EQ(s.GetHeight(), 3);
+    EXPECT_EQ(s.GetPixel(TVector(0, 0)), COLOUR_KEY);   // magenta is the key
+    EXPECT_EQ(s.GetPixel(TVector(320, 2)), COLOUR_KEY);
+    EXPECT_EQ(s.GetPixel(TVector(10, 1)), 0xFFFF);
+    for (int x = 321; x < 324; x++)
+        for (int y = 0; y < 3; y++)
+            EXPECT_EQ(s.GetPixel(TVector(x, y)), 0) << x << "," << y;
+}
+
+TEST_F(Surfaces, AFailedLoadIsAnEmptySurface)
+{
+    testing::internal::CaptureStderr();
+    {
+    testing::internal::CaptureStdout();
+    Surface s("no/such/picture.png");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to load: no/such/picture.png\n");
+    EXPECT_EQ(s.GetWidth(), 0);
+    EXPECT_EQ(s.GetHeight(), 0);
+    s.Draw(TVector(0, 0), TVector(320, 240), TVector(0, 0), NULL);
+    s.Fill(0x1234);
+    s.DrawBox(TVector(0, 0), TVector(5, 5), 0x1234);
+    s.DrawLine(TVector(0, 0), TVector(0, 0), 0x1234);
+    s.DrawTiled(TVector(0, 0), TVector(16, 16), TVector(0, 0), NULL);
+    EXPECT_EQ(Count(screen, 0x1111), 320 * 240);
+
+    testing::internal::CaptureStdout();
+    Surface t(SDL_RWFromMem((void *)"not a picture", 13));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to load from RWops\n");
+    EXPECT_EQ(t.GetWidth(), 0);
+    }
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(Surfaces, DrawClipsInTheStatedOrder)
+{
+    Surface *src = Pattern(40, 20);
+    src->Draw(TVector(-5, 0), TVector(20, 10), TVector(100, 50), NULL);
+    for (int x = 100; x < 125; x++) {
+        int want = x >= 105 && x < 120 ? (x - 105) + 1 : 0x1111;
+        EXPECT_EQ(screen.GetPixel(TVector(x, 50)), want) << x;
+    }
+    EXPECT_EQ(screen.GetPixel(TVector(110, 59)), 5 + 900 + 1);
+    EXPECT_EQ(screen.GetPixel(TVector(110, 60)), 0x1111);
+
+    const struct { int dstx, columns; } edge[] = { { 310, 10 }, { 320, 0 }, { -15, 5 } };
+    for (auto &c : edge) {
+        SetUp();
+        src->Draw(TVector(0, 0), TVector(20, 1), TVector(c.dstx, 0), NULL);
+        EXPECT_EQ(320 * 240 - Count(screen, 0x1111), c.columns) << c.dstx;
+    }
+    delete src;
+}
+
+TEST_F(Surfaces, DrawSkipsTheColourKeyOnly)
+{
+    Surface src(4, 1), dst(4, 1);
+    src.SetPixel(TVector(0, 0), COLOUR_KEY);
+    src.SetPixel(TVector(1, 0), COLOUR_KEY ^ 1);
+    src.SetPixel(TVector(2, 0), 0);
+    src.SetPixel(TVector(3, 0), 0xFFFF);
+    dst.Fill(0x4444);
+    src.Draw(TVector(0, 0), TVector(4, 1), TVector(0, 0), &dst);
+    EXPECT_EQ(dst.GetPixel(TVector(0, 0)), 0x4444);
+    EXPECT_EQ(dst.GetPixel(TVector(1, 0)), COLOUR_KEY ^ 1);
+    EXPECT_EQ(dst.GetPixel(TVector(2, 0)), 0);
+    EXPECT_EQ(dst.GetPixel(TVector(3, 0)), 0xFFFF);
+    EXPECT_EQ(Count(screen, 0x1111), 320 * 240);  // a target given: no back buffer
+}
+
+TEST_F(Surfaces, BoxesAndFills)
+{
+    Surface s(16, 16);
+    s.DrawBox(TVector(5, 5), TVector(2, 3), 7);
+    EXPECT_EQ(Count(s, 7), 12);
+    EXPECT_EQ(s.GetPixel(TVector(2, 3)), 7);
+    EXPECT_EQ(s.GetPixel(TVector(5, 5)), 7);
+    EXPECT_EQ(s.GetPixel(TVector(6, 5)), 0);
+
+    screen.DrawBox(TVector(-10, -10), TVector(-1, 400), 7);
+    EXPECT_EQ(Count(screen, 7), 0);
+    screen.DrawBox(TVector(-10, 10), TVector(400, 10), 7);
+    EXPECT_EQ(Count(screen, 7), 320);
+    for (int x = 0; x < 320; x++)
+        ASSERT_EQ(screen.GetPixel(TVector(x, 10)), 7);
+
+    screen.Fill(0x12345);
+    EXPECT_EQ(Count(screen, 0x2345), 320 * 240);
+}
+
+TEST_F(Surfaces, Lines)
+{
+    Surface s(8, 4);
+    const std::vector<std::string> line = { "0,0", "1,0", "2,1", "3,1", "4,1" };
+    s.DrawLine(TVector(0, 0), TVector(4, 1), 9);
+    EXPECT_EQ(Set(s, 0), line);
+    Surface t(8, 4);
+    t.DrawLine(TVector(4, 1), TVector(0, 0), 9);
+    EXPECT_EQ(Set(t, 0), line);
+
+    Surface u(8, 8);
+    u.DrawLine(TVector(1, 0), TVector(2, 5), 9);   // steep
+    EXPECT_EQ(Set(u, 0), (std::vector<std::string>{ "1,0", "1,1", "1,2", "2,3", "2,4", "2,5" }));
+
+    screen.DrawLine(TVector(0, 0), TVector(320, 0), 9);
+    EXPECT_EQ(Count(screen, 9), 0);
+    screen.DrawLine(TVector(3, 3), TVector(3, 3), 9);
+    EXPECT_EQ(Count(screen, 9), 1);
+    screen.DrawLine(TVector(-1, 5), TVector(10, 5), 9);
+    EXPECT_EQ(Count(screen, 9), 1);
+}
+
+TEST_F(Surfaces, FatLines)
+{
+    screen.DrawFatLine(TVector(10, 10), TVector(20, 10), 0, 0, 5);
+    EXPECT_EQ(Count(screen, 5), 11);
+    for (int x = 10; x <= 20; x++)
+        EXPECT_EQ(screen.GetPixel(TVector(x, 10)), 5);
+
+    SetUp();
+    screen.DrawFatLine(TVector(10, 10), TVector(20, 10), 1, 1, 5);
+    EXPECT_EQ(Count(screen, 5), 13 * 3);
+    EXPECT_EQ(screen.GetPixel(TVector(9, 9)), 5);
+    EXPECT_EQ(screen.GetPixel(TVector(21, 11)), 5);
+
+    // The half-size is 0 for x 0..4, 1 for x 5..9 and 2 at x 10.
+    Surface s(32, 16);
+    s.DrawFatLine(TVector(0, 8), TVector(10, 8), 0, 2, 5);
+    EXPECT_EQ(s.GetPixel(TVector(3, 7)), 0);
+    EXPECT_EQ(s.GetPixel(TVector(4, 7)), 5);
+    EXPECT_EQ(s.GetPixel(TVector(7, 6)), 0);
+    EXPECT_EQ(s.GetPixel(TVector(8, 6)), 5);
+    EXPECT_EQ(s.GetPixel(TVector(12, 10)), 5);
+    EXPECT_EQ(s.GetPixel(TVector(13, 10)), 0);
+    // Drawn from the other end, the widths swap with the points.
+    Surface t(32, 16);
+    t.DrawFatLine(TVector(10, 8), TVector(0, 8), 2, 0, 5);
+    EXPECT_EQ(memcmp(s.Pixels, t.Pixels, 32 * 16 * 2), 0);
+}
+
+TEST_F(Surfaces, Tiles)
+{
+    Surface *tile = Pattern(16, 16);
+    tile->DrawTiled(TVector(8, 0), TVector(40, 16), TVector(0, 0), NULL);
+    for (int x = 0; x < 40; x++) {
+        int sx = x < 8 ? x + 8 : (x - 8) % 16;
+        EXPECT_EQ(screen.GetPixel(TVector(x, 3)), sx + 300 + 1) << x;
+    }
+    EXPECT_EQ(screen.GetPixel(TVector(40, 3)), 0x1111);
+    EXPECT_EQ(screen.GetPixel(TVector(0, 16)), 0x1111);
+
+    SetUp();
+    tile->DrawTiled(TVector(0, 12), TVector(16, 20), TVector(0, 0), NULL);
+    EXPECT_EQ(screen.GetPixel(TVector(0, 0)), 1200 + 1);
+    EXPECT_EQ(screen.GetPixel(TVector(0, 4)), 1);
+    EXPECT_EQ(screen.GetPixel(TVector(0, 19)), 1500 + 1);
+    EXPECT_EQ(screen.GetPixel(TVector(0, 20)), 0x1111);
+    delete tile;
+}
+
+TEST_F(Surfaces, FlipShowsTheBackBufferFromAnySurface)
+{
+    uint16_t *fb = (uint16_t *)(UpperMem + 0x1101000);
+    screen.SetPixel(TVector(319, 239), COLOUR_KEY);
+    testing::internal::CaptureStderr();
+    {
+        testing::internal::CaptureStdout();
+        Surface empty("no/such.png");
+        testing::internal::GetCapturedStdout();
+        empty.Flip();
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(memcmp(fb, screen.Pixels, 320 * 240 * 2), 0);
+}
