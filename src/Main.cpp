@@ -672,8 +672,9 @@ void MainLoop()
 ** ===========================================================================
 */
 
-#define MENU_SLOTS 16
-#define MENU_PACKS 15
+char *PackNames[MENU_SLOTS];
+char *PackFiles[MENU_PACKS];
+int32_t PackCount, Cursor, DemoLeft;
 
 static int IsPackName(const char *name)
 {
@@ -681,7 +682,7 @@ static int IsPackName(const char *name)
 }
 
 // Fills the slots from the packs folder in the order it lists them.
-static int ScanPacks(char *names[MENU_SLOTS], char *files[MENU_PACKS])
+static int ScanPacks(char **names, char **files)
 {
     int count = 0;
     DIR *dir = opendir("packs");
@@ -725,12 +726,12 @@ void MenuLoop()
     force->Power = 50;
     ForceList.push_back(force);
 
-    char *PackNames[MENU_SLOTS] = {};
-    char *PackFiles[MENU_PACKS] = {};
-    int PackCount = ScanPacks(PackNames, PackFiles);
+    memset(PackNames, 0, sizeof(PackNames));
+    memset(PackFiles, 0, sizeof(PackFiles));
+    PackCount = ScanPacks(PackNames, PackFiles);
     PackNames[15] = (char *)"QUIT";
-    int DemoLeft = 250;
-    int Cursor = 0;
+    DemoLeft = 250;
+    Cursor = 0;
 
     while (bVoteForLove) {
         if (DemoLeft > 0) {
@@ -798,7 +799,9 @@ void MenuLoop()
     for (int i = 0; i < PackCount; i++) {
         free(PackNames[i]);
         free(PackFiles[i]);
+        PackNames[i] = PackFiles[i] = NULL;
     }
+    PackCount = 0;
     CleanupMap();
     delete MenuField;
 }
@@ -809,18 +812,37 @@ void MenuLoop()
 ** ===========================================================================
 */
 
-#ifndef PP_NO_ENTRY
 static void ShowPackFinished()
 {
-    Splash->Draw(TVector(0, 0), TVector(320, 240), TVector(0, 0), NULL);
-    Font->DrawCenterText(TVector(160, 0), "PARTICLEPILGRIM", 0);
-    Font->DrawCenterText(TVector(160, 110), "YOU FINISHED ALL", 1);
-    Font->DrawCenterText(TVector(160, 120), "LEVELS IN THIS PACK", 1);
-    Splash->Flip();
+    Surface screen;
+    if (Splash)
+        Splash->Draw(TVector(0, 0), TVector(320, 240), TVector(0, 0), NULL);
+    if (Font) {
+        Font->DrawCenterText(TVector(160, 0), "PARTICLEPILGRIM", 0);
+        Font->DrawCenterText(TVector(160, 110), "YOU FINISHED ALL", 1);
+        Font->DrawCenterText(TVector(160, 120), "LEVELS IN THIS PACK", 1);
+    }
+    screen.Flip();
     PlatformDelay(5000);
     LevelNum = 0;
 }
 
+// The menu and the packs, alternating until the player quits.
+void OuterLoop()
+{
+    MainQuit = 0;
+    while (!MainQuit) {
+        MenuLoop();
+        if (LoadPack[0] == 0 || MainQuit)
+            MainQuit = 1;
+        else
+            MainLoop();
+        if (LevelNum == 999)
+            ShowPackFinished();
+    }
+}
+
+#ifndef PP_NO_ENTRY
 static Mix_Chunk *LoadSound(const char *path)
 {
     return Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
@@ -858,16 +880,7 @@ int main(int argc, char **argv)
     }
     VictorySound = LoadSound("sfx/succes.wav");
 
-    MainQuit = 0;
-    while (!MainQuit) {
-        MenuLoop();
-        if (LoadPack[0] == 0 || MainQuit)
-            MainQuit = 1;
-        else
-            MainLoop();
-        if (LevelNum == 999)
-            ShowPackFinished();
-    }
+    OuterLoop();
 
     CleanMusicPlayer();
     for (int i = 0; i < 6; i++)

@@ -26,6 +26,14 @@ void VolumeDown();
 void MusicStop();
 void MenuLoop();
 void MainLoop();
+void OuterLoop();
+
+// The pack menu's slots, filled while the menu runs.
+#define MENU_SLOTS 16
+#define MENU_PACKS 15
+extern char *PackNames[MENU_SLOTS];
+extern char *PackFiles[MENU_PACKS];
+extern int32_t PackCount, Cursor, DemoLeft;
 
 // --- world --------------------------------------------------------------------
 

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include "LoopFixture.h"
+
+class PlayLoop : public LoopTest {};
+
+static TestLevel Free(const std::string &script)
+{
+    TestLevel l;
+    l.script = script;
+    return l;
+}
+
+// Everything but the start point's own pixel is goal.
+static TestLevel AllGoal(const std::string &script)
+{
+    TestLevel l;
+    l.field = [](int x, int y) { return (uint32_t)(x == 10 && y == 10 ? FREE_RGB : GOAL_RGB); };
+    l.script = script;
+    return l;
+}
+
+TEST_F(PlayLoop, TheFirst200FramesLaunchOneDotEach)
+{
+    Pack("p.zip", { Free("Start(10, 10, 0, 0, 0) Succes(50) Force(100, 100, 10)") });
+    RestartCount = 37;   // left over from the menu: counted in the first window
+    FrameCheck() = [](int f) {
+        if (f <= 200)
+            ASSERT_EQ(DotList.size(), (size_t)f);
+        else
+            ASSERT_EQ(DotList.size(), 200u);
+        ASSERT_EQ(Rate, 0);
+        if (f == 200)
+            ASSERT_EQ(SkipWindows, 5);
+    };
+    ScriptQuit(205);
+    Play("p.zip");
+    EXPECT_EQ(MainQuit, 1);
+    EXPECT_NE(out.find("Running main loop...\n"), std::string::npos);
+    EXPECT_NE(out.find("FPS: "), std::string::npos);
+}
+
+TEST_F(PlayLoop, AllFinishingReaches100YetWinsOnlyInTheSixthWindow)
+{
+    Pack("p.zip", { AllGoal("Start(10, 10, 0, 0, 2) Succes(100) Force(200, 200, 10)") });
+    static std::vector<int> rates;
+    static int victoryWindow, windows, sounds;
+    rates.clear();
+    victoryWindow = windows = sounds = 0;
+    OnWindow = [](int32_t, int32_t, int32_t rate) { rates.push_back(rate); windows++; };
+    OnVictory = [] { sounds++; victoryWindow = windows; };
+    FrameCheck() = [](int f) {
+        if (VictoryTime == 1)
+            ScriptPress(f + 20, 8);   // leave with START some frames after victory
+    };
+    Play("p.zip");
+    ASSERT_GE(rates.size(), 6u);
+    EXPECT_LT(rates[0], 100);   // the spawning phase's launches count in it
+    for (size_t i = 1; i < rates.size(); i++)
+        EXPECT_EQ(rates[i], 100) << i;
+    EXPECT_EQ(victoryWindow, 6);
+    EXPECT_EQ(sounds, 1);
+    EXPECT_EQ(LevelNum, 1);   // START after victory does not advance
+}
+
+TEST_F(PlayLoop, SteeringMovesTwoPixelsPerDirection)
+{
+    Pack("p.zip", { Free("Start(10, 10, 0, 0, 0) Force(100, 100, 10)") });
+    static TVector at[8];
+    FrameCheck() = [](int f) {
+        if (f >= 1 && f <= 8 && Selected)
+            at[f - 1] = Selected->Loc;
+    };
+    ScriptPress(1, 0);   // up
+    ScriptPress(1, 1);   // up-left
+    ScriptRelease(3, 1);
+    ScriptPress(4, 4);   // down, with up still held
+    ScriptRelease(5, 0);
+    ScriptRelease(6, 4);
+    ScriptQuit(8);
+    Play("p.zip");
+    const int px = 8192;
+    // Frame f's steering shows in frame f + 1's check.
+    EXPECT_EQ(at[1].X, 98 * px);
+    EXPECT_EQ(at[1].Y, 98 * px);
+    EXPECT_EQ(at[2].Y, 96 * px);
+    EXPECT_EQ(at[3].Y, 94 * px);   // frame 3: up-left released, up still moves
+    EXPECT_EQ(at[3].X, 96 * px);
+    EXPECT_EQ(at[4].Y, 94 * px);   // frame 4: up and down cancel
+    EXPECT_EQ(at[5].Y, 96 * px);   // frame 5: down alone
+    EXPECT_EQ(at[6].Y, 96 * px);
+}
+
+TEST_F(PlayLoop, PowerStopsAt75AndMinus75)
+{
+    Pack("p.zip", { Free("Force(100, 100, 70) Force(200, 100, -70)") });
+    static int32_t high, low, both;
+    FrameCheck() = [](int f) {
+        if (f == 20)
+            high = ForceList[0]->Power;
+        if (f == 40)
+            low = ForceList[1]->Power;
+        if (f == 42)
+            both = ForceList[0]->Power;
+    };
+    ScriptPress(1, 15);     // Y held: up to 75 and no further
+    ScriptRelease(20, 15);
+    ScriptPress(20, 11);    // R: the second force
+    ScriptPress(21, 13);    // B held: down to -75
+    ScriptRelease(40, 13);
+    ScriptPress(40, 10);    // L: back to the first, at 75
+    ScriptPress(41, 15);    // Y and B together
+    ScriptPress(41, 13);
+    ScriptQuit(42);
+    Play("p.zip");
+    EXPECT_EQ(high, 75);
+    EXPECT_EQ(low, -75);
+    EXPECT_EQ(both, 74);
+}
+
+TEST_F(PlayLoop, SelectionWrapsAroundTheForces)
+{
+    Pack("p.zip", { Free("Force(10, 10, 1) Force(20, 10, 2) Force(30, 10, 3)"), Free("Force(5, 5, 1)") });
+    static std::vector<int> picked;
+    picked.clear();
+    FrameCheck() = [](int f) {
+        if (f >= 2 && f <= 6)
+            picked.push_back(Selected->Power);
+    };
+    ScriptPress(1, 11);   // R: second
+    ScriptPress(2, 14);   // X: third
+    ScriptPress(3, 11);   // R from the third: first
+    ScriptPress(4, 10);   // L from the first: third
+    ScriptPress(5, 12);   // A: second
+    ScriptQuit(6);
+    Play("p.zip");
+    EXPECT_EQ(picked, (std::vector<int>{ 2, 3, 1, 3, 2 }));
+}
+
+TEST_F(PlayLoop, ASmallBackdropGivesANegativeView)
+{
+    TestLevel l = Free("Start(150, 10, 0, 0, 0) Force(50, 50, 0)");
+    l.w = 200;
+    l.h = 160;
+    Pack("p.zip", { l });
+    Surface screen;
+    for (int i = 0; i < 320 * 240; i++)
+        screen.Pixels[i] = 0x0841;
+    static int corner, next, outside;
+    FrameCheck() = [](int f) {
+        if (f == 3) {
+            Surface s;
+            corner = s.GetPixel(TVector(120, 80));
+            next = s.GetPixel(TVector(121, 80));
+            outside = s.GetPixel(TVector(119, 80));
+        }
+    };
+    ScriptQuit(3);
+    Play("p.zip");
+    EXPECT_EQ(corner, 0);
+    EXPECT_EQ(next, Rgb565(7 << 8));
+    EXPECT_EQ(outside, 0x0841);
+}
+
+TEST_F(PlayLoop, SelectReloadsTheLevelFreshButKeepsTheCounters)
+{
+    TestLevel l;
+    // A wall across the stream: dots crash and scar the backdrop.
+    l.field = [](int x, int) { return (uint32_t)(x >= 40 ? WALL_RGB : FREE_RGB); };
+    l.script = "Start(10, 100, 0, 0, 4) Force(100, 100, 5)";
+    Pack("p.zip", { l });
+    static int loads, dotsAtReload;
+    static int32_t countAtReload, countAfter;
+    static TVector forceAfter;
+    static int32_t powerAfter;
+    loads = 0;
+    FrameCheck() = [](int f) {
+        if (f == 300) {
+            dotsAtReload = (int)DotList.size();
+            countAtReload = RestartCount;
+            ForceList[0]->Loc.X += 8192 * 10;
+            ForceList[0]->Power = 60;
+        }
+        if (f == 301) {
+            countAfter = RestartCount;
+            forceAfter = ForceList[0]->Loc;
+            powerAfter = ForceList[0]->Power;
+            dotsAtReload += 1000 * (int)DotList.size();
+        }
+    };
+    ScriptPress(300, 9);   // SELECT
+    ScriptQuit(302);
+    Play("p.zip");
+    size_t first = out.find("Running main loop...");
+    EXPECT_NE(out.find("Running main loop...", first + 1), std::string::npos);
+    EXPECT_EQ(dotsAtReload % 1000, 200);
+    EXPECT_EQ(dotsAtReload / 1000, 1);   // spawning starts again
+    EXPECT_GE(countAfter, countAtReload);   // the counters are not reset
+    EXPECT_EQ(forceAfter.X, 100 * 8192);
+    EXPECT_EQ(powerAfter, 5);
+    EXPECT_EQ(Rate, 0);
+    EXPECT_EQ(VictoryTime, 0);
+}
+
+TEST_F(PlayLoop, CrashesScarTheBackdrop)
+{
+    TestLevel l;
+    l.field = [](int x, int) { return (uint32_t)(x >= 40 ? WALL_RGB : FREE_RGB); };
+    l.script = "Start(10, 100, 0, 0, 4) Force(300, 200, 0)";
+    Pack("p.zip", { l });
+    static int scarred;
+    FrameCheck() = [](int f) {
+        if (f == 60) {
+            // The scars live on the backdrop, drawn at view (0, 0) next frame.
+            Surface s;
+            scarred = 0;
+            for (int y = 80; y < 120; y++)
+                for (int x = 40; x < 80; x++) {
+                    int p = s.GetPixel(TVector(x, y));
+                    scarred += (p & 0x07FF) == 0 && p != 0 && p != 0xF800;
+                }
+        }
+    };
+    ScriptQuit(60);
+    Play("p.zip");
+    EXPECT_GT(scarred, 0);
+}
+
+TEST_F(PlayLoop, VictoryAdvancesAfter400FramesAndTheLastLevelEndsThePack)
+{
+    Pack("p.zip", { AllGoal("Start(10, 10, 0, 0, 2) Succes(90) Force(200, 200, 10) LevelName('ONE')"),
+                    AllGoal("Start(10, 10, 0, 0, 2) Succes(90) Force(200, 200, 10) LevelName('TWO')") });
+    static std::vector<int> victories, starts;
+    victories.clear();
+    starts.clear();
+    OnVictory = [] { victories.push_back(ScriptFrame() + 1); };
+    FrameCheck() = [](int f) {
+        if (SpawnLeft == 199)
+            starts.push_back(f);
+    };
+    Play("p.zip");
+    EXPECT_EQ(LevelNum, 999);
+    EXPECT_NE(out.find("FATAL: Couldn't find levelXb image!\n"), std::string::npos);
+    EXPECT_STREQ(LevelName, "TWO");
+    ASSERT_EQ(victories.size(), 2u);
+    ASSERT_EQ(starts.size(), 2u);
+    // The message stands for 400 frames: the victory frame and 399 more.
+    EXPECT_EQ(starts[1] - 1 - victories[0], 399);
+}
+
+TEST_F(PlayLoop, ALevelWithoutForcesPlaysWithoutASelection)
+{
+    Pack("p.zip", { Free("Start(10, 10, 0, 0, 3)") });
+    ScriptPress(2, 0);
+    ScriptPress(3, 15);
+    ScriptPress(4, 11);
+    ScriptQuit(10);
+    Play("p.zip");
+    EXPECT_EQ(Selected, nullptr);
+    EXPECT_EQ(MainQuit, 1);
+}
