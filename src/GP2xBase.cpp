@@ -12,13 +12,13 @@ SDL_Joystick *Joy;
 void InitGP2x()
 {
     PlatformPreInit();
-    // A machine without a sound device still plays, silent: the mixer then
-    // fails to open and every sound stays quiet.
-    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE) < 0 &&
-        SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE) < 0) {
+    // Sound comes up on its own, so that a machine without a sound device
+    // still plays, silent: the mixer then fails to open and stays quiet.
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE) < 0) {
         printf("Couldn't initialize SDL: %s\n", SDL_GetError());
         exit(-1);
     }
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
     PlatformBeforeVideo();
     Screen = SDL_SetVideoMode(320, 240, 16, 0);
     if (!Screen) {

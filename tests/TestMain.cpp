@@ -2,6 +2,7 @@
 // once, upper memory is mapped, and the sine table is built, as start-up does.
 #include <gtest/gtest.h>
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <stdlib.h>
 
 #include "GP2xBase.h"
@@ -18,11 +19,19 @@ public:
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE), 0) << SDL_GetError();
         Screen = SDL_SetVideoMode(320, 240, 16, 0);
         ASSERT_TRUE(Screen != NULL) << SDL_GetError();
+        // Opened once for the whole run, as the game does: the mixer forgets
+        // its channel count on close, so a closed mixer must never be asked.
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+        ASSERT_EQ(Mix_OpenAudio(22050, 0x8010, 1, 1024), 0) << Mix_GetError();
         InitGP2xSurface();
         InitUpperMem();
         LoadSinCosTable();
     }
-    void TearDown() override { SDL_Quit(); }
+    void TearDown() override
+    {
+        Mix_CloseAudio();
+        SDL_Quit();
+    }
 };
 
 int main(int argc, char **argv)
