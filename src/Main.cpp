@@ -429,6 +429,7 @@ int32_t SpawnLeft, SkipWindows, Rate, VictoryTime, ReloadLevel;
 uint32_t HeldButtons;
 void (*OnWindow)(int32_t finished, int32_t launched, int32_t rate);
 void (*OnVictory)();
+void (*OnFrame)();
 
 static int32_t FPSCount, FPS;
 static Uint32 FPSTick;
@@ -647,6 +648,8 @@ void PlayLevel(Surface *backdrop, Surface *field)
 
         screen.Flip();
         CountFrame();
+        if (OnFrame)
+            OnFrame();
     }
 }
 

@@ -83,9 +83,10 @@ extern uint32_t HeldButtons;
 // Plays one loaded level until it is left, restarted, quit or won.
 void PlayLevel(Surface *backdrop, Surface *field);
 
-// Hooks for the simulator: called when a window has been judged and when a
-// victory happens. Null in the game.
+// Hooks for the author tools: called when a window has been judged, when a
+// victory happens, and at the end of every frame. Null in the game.
 extern void (*OnWindow)(int32_t finished, int32_t launched, int32_t rate);
 extern void (*OnVictory)();
+extern void (*OnFrame)();
 
 #endif
