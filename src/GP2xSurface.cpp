@@ -71,9 +71,97 @@ Surface::Surface(const char *path)
     FromSDL(pic);
 }
 
+// Pack pictures come from strangers. Only the two formats packs use are
+// decoded, and only once their header promises a picture that upper memory
+// could hold, so a hostile header costs neither memory nor time.
+#define PICTURE_MAX_SIDE 8192
+#define PICTURE_MAX_BYTES (17412u * 1024u)
+
+static uint32_t Get16(const uint8_t *p) { return p[0] | p[1] << 8; }
+static uint32_t Get32(const uint8_t *p) { return Get16(p) | Get16(p + 2) << 16; }
+static uint32_t Get32BE(const uint8_t *p) { return (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+static int PictureFits(int64_t w, int64_t h)
+{
+    if (w <= 0 || h <= 0 || w > PICTURE_MAX_SIDE || h > PICTURE_MAX_SIDE)
+        return 0;
+    return ((w + 3) & ~3) * h * 2 <= PICTURE_MAX_BYTES;
+}
+
+static int BmpHeaderSound(const uint8_t *b, int n)
+{
+    if (n < 26)
+        return 0;
+    uint32_t offset = Get32(b + 10), info = Get32(b + 14);
+    int64_t w, h;
+    uint32_t planes, bits, compression = 0, colours = 0;
+    if (info == 12) {
+        w = Get16(b + 18);
+        h = Get16(b + 20);
+        planes = Get16(b + 22);
+        bits = Get16(b + 24);
+    } else if (info >= 40 && info <= 124 && n >= 54) {
+        w = (int32_t)Get32(b + 18);
+        h = (int32_t)Get32(b + 22);
+        if (h < 0)
+            h = -h;   // top-down rows
+        planes = Get16(b + 26);
+        bits = Get16(b + 28);
+        compression = Get32(b + 30);
+        colours = Get32(b + 46);
+    } else {
+        return 0;
+    }
+    if (planes != 1 || !PictureFits(w, h))
+        return 0;
+    switch (bits) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: return 0;
+    }
+    switch (compression) {
+    case 0: break;
+    case 1: if (bits != 8) return 0; break;
+    case 2: if (bits != 4) return 0; break;
+    case 3: if (bits != 16 && bits != 32) return 0; break;
+    default: return 0;
+    }
+    // Up to 8 bits a pixel the picture needs a palette, which lies between
+    // the headers and the pixel data.
+    if (bits <= 8) {
+        uint32_t need = colours ? colours : 1u << bits;
+        if (need > 1u << bits || offset < 14 + info + need * (info == 12 ? 3 : 4))
+            return 0;
+    }
+    return offset >= 14 + info;
+}
+
+static SDL_Surface *LoadPackPicture(SDL_RWops *rw)
+{
+    static const uint8_t png[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    uint8_t head[64];
+    int start = SDL_RWtell(rw);
+    if (start < 0)
+        return NULL;
+    int n = SDL_RWread(rw, head, 1, sizeof(head));
+    if (n <= 0 || SDL_RWseek(rw, start, SEEK_SET) < 0)
+        return NULL;
+    if (n >= 24 && memcmp(head, png, 8) == 0 && memcmp(head + 12, "IHDR", 4) == 0) {
+        if (!PictureFits(Get32BE(head + 16), Get32BE(head + 20)))
+            return NULL;
+        return IMG_LoadPNG_RW(rw);
+    }
+    if (n >= 2 && head[0] == 'B' && head[1] == 'M') {
+        if (!BmpHeaderSound(head, n))
+            return NULL;
+        return IMG_LoadBMP_RW(rw);
+    }
+    return NULL;
+}
+
 Surface::Surface(SDL_RWops *stream)
 {
-    SDL_Surface *pic = IMG_Load_RW(stream, 1);
+    SDL_Surface *pic = LoadPackPicture(stream);
+    SDL_RWclose(stream);
     if (!pic) {
         printf("Failed to load from RWops\n");
         MakeEmpty();
