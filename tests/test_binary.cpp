@@ -85,7 +85,7 @@ TEST(GameBinary, RunsSilentWithoutAnAudioDevice)
 
 TEST(GameBinary, EndsWithStatusMinusOneWhenSDLCannotStart)
 {
-    GameRun r = RunGame("no-such-video", "dummy", "\n", SIGTERM);
+    GameRun r = RunGame("no-such-video", "dummy", "(it ends by itself)", SIGTERM);
     ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
     EXPECT_EQ(WEXITSTATUS(r.status), 255) << r.out;
     EXPECT_EQ(r.out.find("Couldn't initialize SDL: "), 0u) << r.out;
