@@ -1,0 +1,27 @@
+// ppgen SOURCE_DIR GAME_DIR
+// Reads the glyph and icon sources from SOURCE_DIR and writes the font
+// sheet, the splash picture and the sound effects into GAME_DIR's gfx and
+// sfx folders (and makes its empty packs folder). Same input, same bytes.
+#include "Gen.h"
+
+#include <stdio.h>
+#include <filesystem>
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: ppgen SOURCE_DIR GAME_DIR\n");
+        return 2;
+    }
+    std::string src = argv[1], out = argv[2];
+    std::error_code err;
+    for (const char *dir : { "/gfx", "/sfx", "/packs" })
+        std::filesystem::create_directories(out + dir, err);
+
+    bool ok = LoadFont(src + "/font.txt") && LoadIcons(src + "/icons.txt") &&
+              MakeFontSheet(out + "/gfx/tinyfont.bmp") && MakeSplash(out + "/gfx/splash.png") &&
+              MakeSounds(out + "/sfx");
+    delete IconSheet;
+    IconSheet = NULL;
+    return ok ? 0 : 1;
+}
