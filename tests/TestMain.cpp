@@ -16,6 +16,7 @@ public:
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("PP_MUSIC_DIR", "", 1);   // the loops must not search the machine's music
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE), 0) << SDL_GetError();
         Screen = SDL_SetVideoMode(320, 240, 16, 0);
         ASSERT_TRUE(Screen != NULL) << SDL_GetError();

@@ -207,8 +207,7 @@ TEST_F(World, ACrashDrawsThreeNumbersAndFadesOutInTenSteps)
 
 TEST_F(World, ACrashWithTheFirstThreeChannelsBusyIsSilentAndDrawsTwo)
 {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
-    ASSERT_EQ(Mix_OpenAudio(22050, 0x8010, 1, 1024), 0) << Mix_GetError();
+    // The test environment keeps the mixer open.
     static Uint8 silence[4096];
     Mix_Chunk *chunk = Mix_QuickLoad_RAW(silence, sizeof(silence));
     for (int ch = 0; ch < 3; ch++)
@@ -226,8 +225,6 @@ TEST_F(World, ACrashWithTheFirstThreeChannelsBusyIsSilentAndDrawsTwo)
     EXPECT_EQ(rand(), r[2]);
     Mix_HaltChannel(-1);
     Mix_FreeChunk(chunk);
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 TEST_F(World, ForceReachAndStrength)
