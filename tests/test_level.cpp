@@ -229,7 +229,8 @@ TEST_F(Levels, OnlyWrapIsResetForEveryLevel)
 TEST_F(Levels, ScriptsAreBounded)
 {
     const struct { const char *script; const char *error; } cases[] = {
-        { "Succes(5) while true do end", "instructions" },
+        // Stopped by its instruction count, or by the clock on a slow machine.
+        { "Succes(5) while true do end", "script stopped after " },
         { "Succes(5) local s = 'x' while true do s = s .. s end", "not enough memory" },
         // Quadratic copying stays under the live cap; the total or the clock stops it.
         { "Succes(5) local s = '' for i = 1, 1000000 do s = 14 .. s end", "" },
