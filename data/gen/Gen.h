@@ -54,5 +54,6 @@ bool LoadIcons(const std::string &path);
 bool MakeFontSheet(const std::string &path);
 bool MakeSplash(const std::string &path);
 bool MakeSounds(const std::string &sfxDir);
+bool MakeAppIcon(const std::string &path);
 
 #endif

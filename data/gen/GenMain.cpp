@@ -9,8 +9,8 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: ppgen SOURCE_DIR GAME_DIR\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: ppgen SOURCE_DIR GAME_DIR [ICON.png]\n");
         return 2;
     }
     std::string src = argv[1], out = argv[2];
@@ -20,7 +20,7 @@ int main(int argc, char **argv)
 
     bool ok = LoadFont(src + "/font.txt") && LoadIcons(src + "/icons.txt") &&
               MakeFontSheet(out + "/gfx/tinyfont.bmp") && MakeSplash(out + "/gfx/splash.png") &&
-              MakeSounds(out + "/sfx");
+              MakeSounds(out + "/sfx") && (argc < 4 || MakeAppIcon(argv[3]));
     delete IconSheet;
     IconSheet = NULL;
     return ok ? 0 : 1;
