@@ -6,7 +6,8 @@ set -e
 PKGS="cmake g++ make pkg-config patch dpkg-dev ca-certificates
 libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-mixer1.2-dev
 libminizip-dev zlib1g-dev libgtest-dev libbenchmark-dev
-sox lame vorbis-tools"
+sox lame vorbis-tools
+g++-arm-linux-gnueabi qemu-user-static"
 [ -n "$PP_EXTRA_PKGS" ] && PKGS="$PKGS $PP_EXTRA_PKGS"
 
 missing=""

@@ -714,6 +714,7 @@ void MenuLoop()
     Surface *MenuField = new Surface(320, 240);
     Surface screen;
     MenuField->Fill(COLOUR_KEY);
+    MenuField->WaitForBlitFinish();   // the dots read it from the first frame
 
     Uint32 FrameTick = PlatformTicks();
     bVoteForLove = 1;
@@ -826,6 +827,7 @@ static void ShowPackFinished()
         Font->DrawCenterText(TVector(160, 120), "LEVELS IN THIS PACK", 1);
     }
     screen.Flip();
+    screen.WaitForBlitFinish();
     PlatformDelay(5000);
     LevelNum = 0;
 }
@@ -861,6 +863,7 @@ int main(int argc, char **argv)
     Splash = new Surface("gfx/splash.png");
     Splash->Draw(TVector(0, 0), TVector(320, 240), TVector(0, 0), NULL);
     Splash->Flip();
+    Splash->WaitForBlitFinish();
     PlatformDelay(1000);
 
     LoadSinCosTable();

@@ -29,8 +29,10 @@ protected:
         return s;
     }
     // The set pixels of a surface, as "x,y" texts.
+    // Pixel reads wait for the blitter first, as the game's do.
     static std::vector<std::string> Set(Surface &s, int background)
     {
+        s.WaitForBlitFinish();
         std::vector<std::string> out;
         for (int y = 0; y < s.Height; y++)
             for (int x = 0; x < s.Width; x++)
@@ -40,6 +42,7 @@ protected:
     }
     static int Count(Surface &s, int colour)
     {
+        s.WaitForBlitFinish();
         int n = 0;
         for (int i = 0; i < s.Width * s.Height; i++)
             n += s.Pixels[i] == colour;
@@ -123,6 +126,7 @@ TEST_F(Surfaces, DrawClipsInTheStatedOrder)
 {
     Surface *src = Pattern(40, 20);
     src->Draw(TVector(-5, 0), TVector(20, 10), TVector(100, 50), NULL);
+    screen.WaitForBlitFinish();
     for (int x = 100; x < 125; x++) {
         int want = x >= 105 && x < 120 ? (x - 105) + 1 : 0x1111;
         EXPECT_EQ(screen.GetPixel(TVector(x, 50)), want) << x;
@@ -148,6 +152,7 @@ TEST_F(Surfaces, DrawSkipsTheColourKeyOnly)
     src.SetPixel(TVector(3, 0), 0xFFFF);
     dst.Fill(0x4444);
     src.Draw(TVector(0, 0), TVector(4, 1), TVector(0, 0), &dst);
+    dst.WaitForBlitFinish();
     EXPECT_EQ(dst.GetPixel(TVector(0, 0)), 0x4444);
     EXPECT_EQ(dst.GetPixel(TVector(1, 0)), COLOUR_KEY ^ 1);
     EXPECT_EQ(dst.GetPixel(TVector(2, 0)), 0);
@@ -213,6 +218,7 @@ TEST_F(Surfaces, FatLines)
     // The half-size is 0 for x 0..4, 1 for x 5..9 and 2 at x 10.
     Surface s(32, 16);
     s.DrawFatLine(TVector(0, 8), TVector(10, 8), 0, 2, 5);
+    s.WaitForBlitFinish();
     EXPECT_EQ(s.GetPixel(TVector(3, 7)), 0);
     EXPECT_EQ(s.GetPixel(TVector(4, 7)), 5);
     EXPECT_EQ(s.GetPixel(TVector(7, 6)), 0);
@@ -222,6 +228,7 @@ TEST_F(Surfaces, FatLines)
     // Drawn from the other end, the widths swap with the points.
     Surface t(32, 16);
     t.DrawFatLine(TVector(10, 8), TVector(0, 8), 2, 0, 5);
+    t.WaitForBlitFinish();
     EXPECT_EQ(memcmp(s.Pixels, t.Pixels, 32 * 16 * 2), 0);
 }
 
@@ -229,6 +236,7 @@ TEST_F(Surfaces, Tiles)
 {
     Surface *tile = Pattern(16, 16);
     tile->DrawTiled(TVector(8, 0), TVector(40, 16), TVector(0, 0), NULL);
+    screen.WaitForBlitFinish();
     for (int x = 0; x < 40; x++) {
         int sx = x < 8 ? x + 8 : (x - 8) % 16;
         EXPECT_EQ(screen.GetPixel(TVector(x, 3)), sx + 300 + 1) << x;
@@ -238,6 +246,7 @@ TEST_F(Surfaces, Tiles)
 
     SetUp();
     tile->DrawTiled(TVector(0, 12), TVector(16, 20), TVector(0, 0), NULL);
+    screen.WaitForBlitFinish();
     EXPECT_EQ(screen.GetPixel(TVector(0, 0)), 1200 + 1);
     EXPECT_EQ(screen.GetPixel(TVector(0, 4)), 1);
     EXPECT_EQ(screen.GetPixel(TVector(0, 19)), 1500 + 1);
@@ -255,6 +264,7 @@ TEST_F(Surfaces, FlipShowsTheBackBufferFromAnySurface)
         Surface empty("no/such.png");
         testing::internal::GetCapturedStdout();
         empty.Flip();
+        empty.WaitForBlitFinish();
     }
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(memcmp(fb, screen.Pixels, 320 * 240 * 2), 0);

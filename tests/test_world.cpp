@@ -14,6 +14,7 @@ protected:
         InitUpperMem();
         field = new Surface(320, 240);
         field->Fill(0xF81F);
+        field->WaitForBlitFinish();
         CleanupMap();
         StartLoc = TVector(100 * 8192, 100 * 8192);
         StartDir = 0;

@@ -13,10 +13,11 @@ static Uint32 Now;
 static int Frame;
 static void (*OnFrame)(int);
 
+// The clock keeps running forward across resets, as the real one does:
+// the game keeps times from earlier loops (the frame-rate report's).
 void ScriptReset()
 {
     Queue.clear();
-    Now = 0;
     Frame = 0;
     OnFrame = NULL;
 }

@@ -8,7 +8,7 @@
 
 #include <SDL.h>
 
-void ScriptReset();                         // frame 0, clock 0, nothing queued
+void ScriptReset();                         // frame 0, nothing queued
 void ScriptPress(int frame, int button);    // joystick 0 button press in frame
 void ScriptRelease(int frame, int button);
 void ScriptQuit(int frame);                 // the quit event in frame
