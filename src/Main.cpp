@@ -847,11 +847,38 @@ void OuterLoop()
     }
 }
 
-#ifndef PP_NO_ENTRY
 static Mix_Chunk *LoadSound(const char *path)
 {
     return Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
 }
+
+// The audio device, the volume and the seven sound effects. Nothing is
+// tested: a sound that did not load stays silent.
+void InitSounds()
+{
+    Mix_OpenAudio(22050, 0x8010, 1, 1024);
+    Volume = 64;
+    ApplyVolume();
+
+    char name[32];
+    for (int i = 0; i < 6; i++) {
+        snprintf(name, sizeof(name), "sfx/hit (%d).wav", i + 1);
+        HitSound[i] = LoadSound(name);
+    }
+    VictorySound = LoadSound("sfx/succes.wav");
+}
+
+// The music goes first: it plays through the device closed here.
+void DestroySounds()
+{
+    CleanMusicPlayer();
+    for (int i = 0; i < 6; i++)
+        Mix_FreeChunk(HitSound[i]);
+    Mix_FreeChunk(VictorySound);
+    Mix_CloseAudio();
+}
+
+#ifndef PP_NO_ENTRY
 
 int main(int argc, char **argv)
 {
@@ -875,24 +902,9 @@ int main(int argc, char **argv)
             Splash->SetPixel(p, (Splash->GetPixel(p) >> 1) & 0x7BEF);
         }
 
-    Mix_OpenAudio(22050, 0x8010, 1, 1024);
-    Volume = 64;
-    ApplyVolume();
-
-    char name[32];
-    for (int i = 0; i < 6; i++) {
-        snprintf(name, sizeof(name), "sfx/hit (%d).wav", i + 1);
-        HitSound[i] = LoadSound(name);
-    }
-    VictorySound = LoadSound("sfx/succes.wav");
-
+    InitSounds();
     OuterLoop();
-
-    CleanMusicPlayer();
-    for (int i = 0; i < 6; i++)
-        Mix_FreeChunk(HitSound[i]);
-    Mix_FreeChunk(VictorySound);
-    Mix_CloseAudio();
+    DestroySounds();
     DestroyFont();
     DestroyGP2x();
     return 0;

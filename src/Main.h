@@ -27,6 +27,8 @@ void MusicStop();
 void MenuLoop();
 void MainLoop();
 void OuterLoop();
+void InitSounds();
+void DestroySounds();
 
 // The pack menu's slots, filled while the menu runs.
 #define MENU_SLOTS 16

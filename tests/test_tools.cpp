@@ -1,0 +1,536 @@
+// The author tools as an author runs them: the real pp-sim, pp-pack and
+// pp-play binaries on small packs made here.
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <unzip.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "ZipFixture.h"
+
+namespace {
+
+#define FREE_RGB 0xFF00FF
+#define GOAL_RGB 0x000000
+
+std::string Tool(const char *name)
+{
+    return std::string(PP_GAME_DIR) + "/../tools/" + name;
+}
+
+struct Outcome {
+    int status = -1;    // exit status, or -1 when the tool did not end normally
+    std::string out;    // its standard output
+};
+
+// Runs a tool to its end; its standard error is left out.
+Outcome RunTool(const std::string &tool, const std::vector<std::string> &args)
+{
+    Outcome o;
+    int fd[2];
+    if (pipe(fd) != 0)
+        return o;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fd[1], 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        close(fd[0]);
+        std::vector<char *> argv;
+        argv.push_back((char *)tool.c_str());
+        for (const std::string &a : args)
+            argv.push_back((char *)a.c_str());
+        argv.push_back(NULL);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    close(fd[1]);
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd[0], buf, sizeof(buf))) > 0)
+        o.out.append(buf, n);
+    close(fd[0]);
+    int st;
+    waitpid(pid, &st, 0);
+    o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return o;
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l))
+        lines.push_back(l);
+    return lines;
+}
+
+// A level: backdrop, field map and script under the game's member names.
+std::vector<ZipMember> Level(int n, const std::string &script, int w = 320, int h = 240,
+                             std::function<uint32_t(int, int)> field = nullptr)
+{
+    if (!field)
+        field = [w](int x, int) { return (uint32_t)(x >= w - 20 ? GOAL_RGB : FREE_RGB); };
+    std::string s = std::to_string(n);
+    return { { "level" + s + "b.bmp", MakeBmp(w, h, [](int, int) { return (uint32_t)0x204080; }) },
+             { "level" + s + "f.bmp", MakeBmp(w, h, field) },
+             { "level" + s + ".lua", script } };
+}
+
+std::vector<ZipMember> operator+(std::vector<ZipMember> a, const std::vector<ZipMember> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const char *StraightScript = "Start(20, 120, 0, 0, 4) Succes(50) LevelName(\"TOOL TEST\") Force(100, 200, 0)";
+
+class Tools : public ::testing::Test {
+protected:
+    TempFolder tmp;
+    void SetUp() override
+    {
+        ASSERT_EQ(access(Tool("pp-sim").c_str(), X_OK), 0) << "build the tools first: " << Tool("pp-sim");
+    }
+};
+
+/*
+** pp-sim
+*/
+
+TEST_F(Tools, SimPrintsTheLevelItsWindowsTheVictoryAndTheResult)
+{
+    std::string pack = MakeZip(tmp.Path("straight.zip"), Level(1, StraightScript));
+    Outcome o = RunTool(Tool("pp-sim"), { pack, "1" });
+    ASSERT_EQ(o.status, 0) << o.out;
+    std::vector<std::string> l = Lines(o.out);
+    ASSERT_GE(l.size(), 10u) << o.out;
+    EXPECT_EQ(l[0], "level 1 name \"TOOL TEST\" rate 50 wrap 0 start 163840 983040 0 0 4 forces 1");
+    EXPECT_EQ(l[1], "force 0 819200 1638400 100 0");
+
+    // Every dot flies straight into the goal: the first window counts the
+    // 200 launches of spawning, the later ones all finish; victory comes in
+    // the sixth window and the run ends when the level would advance.
+    int windows = 0, lastFrame = 0, victory = 0, sixth = 0;
+    for (size_t i = 2; i + 1 < l.size(); i++) {
+        int k, f, c, r, p;
+        if (sscanf(l[i].c_str(), "window %d frame %d finished %d launched %d rate %d", &k, &f, &c, &r, &p) == 5) {
+            EXPECT_EQ(k, ++windows) << l[i];
+            EXPECT_GT(f, lastFrame) << l[i];
+            EXPECT_GT(r, 200) << l[i];
+            EXPECT_EQ(p, c * 100 / r) << l[i];
+            if (k == 1)
+                EXPECT_EQ(f, 201) << l[i];
+            if (k == 6)
+                sixth = f;
+            lastFrame = f;
+        } else {
+            ASSERT_EQ(sscanf(l[i].c_str(), "victory frame %d", &victory), 1) << l[i];
+            EXPECT_EQ(windows, 6);
+        }
+    }
+    EXPECT_EQ(victory, sixth);
+    EXPECT_EQ(l.back(), "result won frames " + std::to_string(victory + 399));
+}
+
+TEST_F(Tools, SimStopsAfterTheFramesAsked)
+{
+    std::string pack = MakeZip(tmp.Path("straight.zip"), Level(1, StraightScript));
+    Outcome o = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "450" });
+    ASSERT_EQ(o.status, 0);
+    std::vector<std::string> l = Lines(o.out);
+    EXPECT_EQ(l.back(), "result not-won frames 450");
+    EXPECT_EQ(o.out.find("victory"), std::string::npos);
+}
+
+TEST_F(Tools, SimMovesForcesBeforeTheFirstFrame)
+{
+    std::string pack = MakeZip(tmp.Path("two.zip"),
+                               Level(1, "Start(20, 120, 0, 0, 4) Succes(50) Force(1, 2, 3) Force(4, 5, 6)"));
+    Outcome o = RunTool(Tool("pp-sim"), { pack, "1", "--force", "1", "30", "41", "-5", "--frames", "1" });
+    ASSERT_EQ(o.status, 0);
+    std::vector<std::string> l = Lines(o.out);
+    ASSERT_EQ(l.size(), 4u) << o.out;
+    EXPECT_EQ(l[1], "force 0 8192 16384 100 3");
+    EXPECT_EQ(l[2], "force 1 245760 335872 100 -5");
+    EXPECT_EQ(l[3], "result not-won frames 1");
+}
+
+TEST_F(Tools, SimIsRepeatableForASeedAndTheSeedMatters)
+{
+    // A wide fan against a wall: which dots crash depends on every draw.
+    auto field = [](int x, int y) {
+        return (uint32_t)(x >= 300 && y < 120 ? GOAL_RGB : x >= 200 && y >= 120 ? 0x00FF00 : FREE_RGB);
+    };
+    std::string pack = MakeZip(tmp.Path("fan.zip"),
+                               Level(1, "Start(20, 120, 0, 90, 4) Succes(90) Force(150, 60, 30)", 320, 240, field));
+    Outcome a = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "1500" });
+    Outcome b = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "1500", "--seed", "1" });
+    Outcome c = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "1500", "--seed", "2" });
+    ASSERT_EQ(a.status, 0);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(a.out, c.out);
+}
+
+TEST_F(Tools, SimPassesOnWhatLoadingPrints)
+{
+    std::string pack = MakeZip(tmp.Path("err.zip"),
+                               Level(1, "Start(20, 120, 0, 0, 4) Succes(50) Force(1, 1, 1)\nprint('x')"));
+    Outcome o = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "1" });
+    ASSERT_EQ(o.status, 0);
+    std::vector<std::string> l = Lines(o.out);
+    ASSERT_EQ(l.size(), 4u) << o.out;
+    EXPECT_EQ(l[0], "LUA Error: [string \"?\"]:2: attempt to call global 'print' (a nil value)");
+    EXPECT_EQ(l[1].compare(0, 14, "level 1 name \""), 0) << l[1];
+
+    Outcome missing = RunTool(Tool("pp-sim"), { pack, "2" });
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "FATAL: Couldn't find levelXb image!\n");
+}
+
+TEST_F(Tools, SimExitStatus)
+{
+    std::string pack = MakeZip(tmp.Path("straight.zip"), Level(1, StraightScript));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        { { pack, "1", "--frames", "1" }, 0 },
+        { { tmp.Path("missing.zip"), "1" }, 1 },
+        { { pack, "7" }, 1 },
+        { {}, 2 },
+        { { pack }, 2 },
+        { { pack, "0" }, 2 },
+        { { pack, "one" }, 2 },
+        { { pack, "1", "--frames", "0" }, 2 },
+        { { pack, "1", "--frames" }, 2 },
+        { { pack, "1", "--seed", "x" }, 2 },
+        { { pack, "1", "--force", "0", "1", "2" }, 2 },
+        { { pack, "1", "--force", "1", "10", "10", "10" }, 2 },   // the level has one force
+        { { pack, "1", "--shot" }, 2 },
+        { { pack, "1", "--fast" }, 2 },
+    };
+    for (const Case &c : cases) {
+        std::string shown;
+        for (const std::string &a : c.args)
+            shown += " " + a;
+        EXPECT_EQ(RunTool(Tool("pp-sim"), c.args).status, c.status) << "pp-sim" << shown;
+    }
+}
+
+TEST_F(Tools, SimShotIsTheLastFrame)
+{
+    std::string pack = MakeZip(tmp.Path("straight.zip"), Level(1, StraightScript));
+    std::string shot = tmp.Path("shot.bmp");
+    ASSERT_EQ(RunTool(Tool("pp-sim"), { pack, "1", "--frames", "300", "--shot", shot }).status, 0);
+    SDL_Surface *pic = IMG_Load(shot.c_str());
+    ASSERT_TRUE(pic != NULL) << IMG_GetError();
+    EXPECT_EQ(pic->w, 320);
+    EXPECT_EQ(pic->h, 240);
+    SDL_Surface *rgb = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_BlitSurface(pic, NULL, rgb, NULL);
+    auto at = [&](int x, int y) {
+        uint32_t p = ((uint32_t *)rgb->pixels)[y * (rgb->pitch / 4) + x];
+        return Rgb565(p & 0xFFFFFF);
+    };
+    EXPECT_EQ(at(2, 238), Rgb565(0x204080));   // the backdrop, away from dots and icons
+    int dots = 0;
+    for (int x = 20; x < 300; x++)
+        dots += at(x, 120) == 0xFD90;          // flying dots are orange lines
+    EXPECT_GT(dots, 20);
+    SDL_FreeSurface(rgb);
+    SDL_FreeSurface(pic);
+}
+
+/*
+** pp-pack --check
+*/
+
+struct Broken {
+    const char *what;
+    std::vector<ZipMember> members;
+    int level;          // 0: a line about the whole pack
+    const char *says;   // part of the line
+    int status;
+};
+
+const char *Good = "Start(20, 120, 0, 10, 4) Succes(50) LevelName(\"CLEAN\") Force(100, 100, 10)";
+
+std::vector<ZipMember> Without(std::vector<ZipMember> m, const std::string &name)
+{
+    for (size_t i = 0; i < m.size(); i++)
+        if (m[i].name == name)
+            m.erase(m.begin() + i);
+    return m;
+}
+
+std::vector<ZipMember> Replaced(std::vector<ZipMember> m, const std::string &name, const std::string &data)
+{
+    for (ZipMember &z : m)
+        if (z.name == name)
+            z.data = data;
+    return m;
+}
+
+std::vector<ZipMember> Renamed(std::vector<ZipMember> m, const std::string &from, const std::string &to)
+{
+    for (ZipMember &z : m)
+        if (z.name == from)
+            z.name = to;
+    return m;
+}
+
+TEST_F(Tools, CheckReportsEachProblemOnItsLevel)
+{
+    auto wall = [](int x, int y) { return (uint32_t)(x >= 300 ? GOAL_RGB : x < 40 ? 0x00FF00 : FREE_RGB); };
+    auto smudged = [](int x, int y) {
+        return (uint32_t)(x >= 300 ? GOAL_RGB : x == 150 && y < 10 ? 0xF000F0 : FREE_RGB);
+    };
+    std::vector<ZipMember> mixed = Level(1, Good);
+    mixed[0] = { "level1b.bmp", MakeBmp(320, 240, [](int, int) { return (uint32_t)0x204080; }) };
+    mixed[1] = { "level1f.bmp", MakeBmp(324, 240, [](int x, int) { return (uint32_t)(x > 300 ? 0 : FREE_RGB); }) };
+    std::vector<Broken> cases = {
+        { "no field map", Without(Level(1, Good), "level1f.bmp"), 1, "field map level1f.bmp is missing", 1 },
+        { "no script", Without(Level(1, Good), "level1.lua"), 1, "script level1.lua is missing", 1 },
+        { "a gap", Level(1, Good) + Without(Level(2, Good), "level2b.bmp"), 2,
+          "backdrop level2b.bmp is missing: the pack ends at level 1", 1 },
+        { "misnamed", Renamed(Level(1, Good), "level1b.bmp", "level01b.bmp"), 1,
+          "warning: level01b.bmp is misnamed", 1 },
+        { "in a folder", Renamed(Level(1, Good), "level1f.bmp", "pack/level1f.bmp"), 1,
+          "field map pack/level1f.bmp lies inside a folder", 1 },
+        { "not a picture", Replaced(Level(1, Good), "level1b.bmp", "not a picture"), 1,
+          "backdrop level1b.bmp does not decode as a picture", 1 },
+        { "sizes differ", mixed, 1, "backdrop is 320x240 but the field map 324x240", 1 },
+        { "no goal", Level(1, Good, 320, 240, [](int, int) { return (uint32_t)FREE_RGB; }), 1,
+          "field map has no goal pixel", 1 },
+        { "smudge", Level(1, Good, 320, 240, smudged), 1,
+          "warning: field map has 10 pixels close to the free or goal colour", 0 },
+        { "odd width", Level(1, Good, 322, 240), 1, "field map width 322 is not a multiple of 4", 1 },
+        { "start outside", Level(1, "Start(400, 120, 0, 0, 4) Succes(50) Force(1, 1, 1) LevelName('A')"), 1,
+          "start point (400, 120) lies outside the 320x240 map", 1 },
+        { "start on a wall", Level(1, Good, 320, 240, wall), 1,
+          "start point (20, 120) is not on free space but on wall", 1 },
+        { "start on the goal", Level(1, "Start(310, 120, 0, 0, 4) Succes(50) Force(1, 1, 1) LevelName('A')"), 1,
+          "start point (310, 120) is not on free space but on goal", 1 },
+        { "no start", Level(1, "Succes(50) Force(1, 1, 1) LevelName('A')"), 1, "script never calls Start", 1 },
+        { "does not compile", Level(1, "Start(20, 120, 0, 0, 1.5)"), 1, "script fails: ", 1 },
+        { "fails running", Level(1, std::string(Good) + "\nprint('hi')"), 1,
+          "script fails: [string \"?\"]:2: attempt to call global 'print' (a nil value)", 1 },
+        { "no force", Level(1, "Start(20, 120, 0, 0, 4) Succes(50) LevelName('A')"), 1, "script adds no force", 1 },
+        { "no rate", Level(1, "Start(20, 120, 0, 0, 4) Force(1, 1, 1) LevelName('A')"), 1,
+          "script never calls Succes", 1 },
+        { "rate 0", Level(1, "Start(20, 120, 0, 0, 4) Succes(0) Force(1, 1, 1) LevelName('A')"), 1,
+          "rate 0 is outside 1..100", 1 },
+        { "rate 101", Level(1, "Start(20, 120, 0, 0, 4) Succes(101) Force(1, 1, 1) LevelName('A')"), 1,
+          "rate 101 is outside 1..100", 1 },
+        { "long name", Level(1, "Start(20, 120, 0, 0, 4) Succes(50) Force(1, 1, 1) LevelName('" +
+                                std::string(70, 'N') + "')"), 1, "level name is 70 characters long", 1 },
+        { "lower case", Level(1, "Start(20, 120, 0, 0, 4) Succes(50) Force(1, 1, 1) LevelName('Quiet')"), 1,
+          "warning: level name \"Quiet\" has characters the font cannot show", 0 },
+        { "no level at all", { { "readme.txt", "later" } }, 0, "holds no level", 1 },
+    };
+    for (const Broken &c : cases) {
+        std::string pack = MakeZip(tmp.Path(std::string("case.zip")), c.members);
+        Outcome o = RunTool(Tool("pp-pack"), { "--check", pack });
+        std::string line = pack + ": " + (c.level ? "level " + std::to_string(c.level) + ": " : "") + c.says;
+        EXPECT_NE(o.out.find(line), std::string::npos) << c.what << ": expected\n" << line << "\nin\n" << o.out;
+        EXPECT_EQ(o.status, c.status) << c.what << "\n" << o.out;
+        unlink(pack.c_str());
+    }
+}
+
+TEST_F(Tools, CheckAcceptsACleanPackAndNamesTooLongOrUnlisted)
+{
+    std::string clean = MakeZip(tmp.Path("clean.zip"), Level(1, Good) + Level(2, Good));
+    Outcome o = RunTool(Tool("pp-pack"), { "--check", clean });
+    EXPECT_EQ(o.status, 0) << o.out;
+    EXPECT_EQ(o.out, clean + ": 2 levels, 2 playable, 0 problems, 0 warnings\n");
+
+    std::string longName = MakeZip(tmp.Path(std::string(54, 'p') + ".zip"), Level(1, Good));
+    o = RunTool(Tool("pp-pack"), { "--check", longName });
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find(longName + ": pack file name is 58 characters long"), std::string::npos) << o.out;
+
+    std::string unlisted = MakeZip(tmp.Path("pack.7z"), Level(1, Good));
+    o = RunTool(Tool("pp-pack"), { "--check", unlisted });
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find(unlisted + ": the pack menu lists only"), std::string::npos) << o.out;
+
+    o = RunTool(Tool("pp-pack"), { "--check", tmp.Path("nothing.zip") });
+    EXPECT_EQ(o.status, 1);
+}
+
+/*
+** pp-pack building
+*/
+
+std::vector<std::string> MemberNames(const std::string &zip)
+{
+    std::vector<std::string> names;
+    unzFile z = unzOpen(zip.c_str());
+    if (!z)
+        return names;
+    for (int err = unzGoToFirstFile(z); err == UNZ_OK; err = unzGoToNextFile(z)) {
+        char name[256];
+        unz_file_info info;
+        unzGetCurrentFileInfo(z, &info, name, sizeof(name), NULL, 0, NULL, 0);
+        names.push_back(name);
+    }
+    unzClose(z);
+    return names;
+}
+
+TEST_F(Tools, PackBuildsTheSameArchiveFromTheSameFolder)
+{
+    std::vector<ZipMember> m = Level(2, Good) + Level(1, Good);
+    m[3].name = "LEVEL1B.BMP";   // stored under the game's own spelling
+    for (const ZipMember &z : m)
+        WriteFileBytes(tmp.Path("src/" + z.name), z.data);
+    WriteFileBytes(tmp.Path("src/notes.txt"), "ideas");
+    std::string a = tmp.Path("a.zip"), b = tmp.Path("b.zip");
+    Outcome o = RunTool(Tool("pp-pack"), { tmp.Path("src"), a });
+    ASSERT_EQ(o.status, 0) << o.out;
+    EXPECT_NE(o.out.find(a + ": 2 levels, 2 playable, 0 problems"), std::string::npos) << o.out;
+    std::vector<std::string> want = { "level1b.bmp", "level1f.bmp", "level1.lua",
+                                      "level2b.bmp", "level2f.bmp", "level2.lua" };
+    EXPECT_EQ(MemberNames(a), want);
+    // Files of another age give the same bytes: nothing of the file system
+    // but the contents goes into the archive.
+    struct timeval then[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
+    for (const auto &e : std::filesystem::directory_iterator(tmp.Path("src")))
+        utimes(e.path().c_str(), then);
+    ASSERT_EQ(RunTool(Tool("pp-pack"), { tmp.Path("src"), b }).status, 0);
+    EXPECT_EQ(ReadFileBytes(a), ReadFileBytes(b));
+}
+
+TEST_F(Tools, PackLeavesNoArchiveForALevelThatWouldNotPlay)
+{
+    std::vector<ZipMember> m = Level(1, "Start(20, 120, 0, 0, 4) Succes(50) LevelName('A')");
+    for (const ZipMember &z : m)
+        WriteFileBytes(tmp.Path("src/" + z.name), z.data);
+    std::string out = tmp.Path("out.zip");
+    Outcome o = RunTool(Tool("pp-pack"), { tmp.Path("src"), out });
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.out.find("level 1: script adds no force"), std::string::npos) << o.out;
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
+    EXPECT_EQ(RunTool(Tool("pp-pack"), { tmp.Path("empty-folder-that-is-not-there"), out }).status, 1);
+    EXPECT_EQ(RunTool(Tool("pp-pack"), { tmp.Path("src") }).status, 2);
+}
+
+/*
+** pp-play
+*/
+
+// A running tool whose output is read line by line as it comes.
+class Child {
+public:
+    pid_t pid = -1;
+    int fd = -1;
+    std::string out;
+
+    void Start(const std::string &tool, const std::vector<std::string> &args, const std::string &tmpdir)
+    {
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        pid = fork();
+        if (pid == 0) {
+            dup2(p[1], 1);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            close(p[0]);
+            signal(SIGINT, SIG_DFL);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("PP_MUSIC_DIR", "", 1);
+            setenv("TMPDIR", tmpdir.c_str(), 1);
+            std::vector<char *> argv;
+            argv.push_back((char *)tool.c_str());
+            for (const std::string &a : args)
+                argv.push_back((char *)a.c_str());
+            argv.push_back(NULL);
+            execv(tool.c_str(), argv.data());
+            _exit(127);
+        }
+        close(p[1]);
+        fd = p[0];
+    }
+    // Reads until the output holds text (true) or 30 seconds pass (false).
+    bool WaitFor(const std::string &text)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (out.find(text) == std::string::npos) {
+            int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
+                           end - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return false;
+            struct pollfd p = { fd, POLLIN, 0 };
+            if (poll(&p, 1, left) <= 0)
+                continue;
+            char buf[4096];
+            ssize_t n = read(fd, buf, sizeof(buf));
+            if (n <= 0)
+                return false;
+            out.append(buf, n);
+        }
+        return true;
+    }
+    int Stop()
+    {
+        int st = 0;
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 300; i++) {
+            if (waitpid(pid, &st, WNOHANG) == pid) {
+                pid = -1;
+                close(fd);
+                return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            }
+            usleep(100000);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &st, 0);
+        pid = -1;
+        close(fd);
+        return -1;
+    }
+    ~Child()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, NULL, 0);
+        }
+    }
+};
+
+TEST_F(Tools, PlayStartsAtTheLevelAskedAndReloadsWhenThePackChanges)
+{
+    auto named = [](const char *name) {
+        return std::string("Start(20, 120, 0, 0, 4) Succes(100) Force(160, 60, 0) LevelName('") + name + "')";
+    };
+    std::string pack = tmp.Path("authoring.zip");
+    MakeZip(pack, Level(1, named("ONE")) + Level(2, named("TWO")));
+    std::string scratch = tmp.Path("scratch/");
+    Child play;
+    play.Start(Tool("pp-play"), { pack, "2" }, scratch);
+    ASSERT_TRUE(play.WaitFor("pp-play: level 2: TWO\n")) << play.out;
+
+    // Written beside it and moved over it, as an editor or pp-pack does.
+    MakeZip(tmp.Path("new.zip"), Level(1, named("ONE")) + Level(2, named("TWO AGAIN")));
+    ASSERT_EQ(rename(tmp.Path("new.zip").c_str(), pack.c_str()), 0);
+    ASSERT_TRUE(play.WaitFor("pp-play: level 2: TWO AGAIN\n")) << play.out;
+    EXPECT_NE(play.out.find("changed, loading level 2 again"), std::string::npos) << play.out;
+
+    EXPECT_EQ(play.Stop(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch)) << "the scratch folder is left behind";
+}
+
+}  // namespace

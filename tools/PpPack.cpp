@@ -1,0 +1,510 @@
+// pp-pack: builds a level pack from a folder and checks packs.
+//
+//   pp-pack SRC_DIR OUT.zip      pack the level members of SRC_DIR, then check
+//   pp-pack --check PACK.zip...  check packs
+//
+// The check loads every level with the game's own loader, so its script runs
+// in exactly the environment the game gives it. Each problem is one line
+// "PACK: level N: what"; lines marked "warning:" do not stop the level from
+// playing. Exit status 1 when some level would not play as meant.
+#include "ToolBase.h"
+#include "ZipRWops.h"
+
+#include <SDL_image.h>
+#include <dirent.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unzip.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+// "packs/" and the terminator leave this much of the game's 64-byte path.
+#define PACK_NAME_MAX 57
+
+enum { MEMBER_BACKDROP, MEMBER_FIELD, MEMBER_SCRIPT };
+static const char *MemberSuffix[3] = { "b.bmp", "f.bmp", ".lua" };
+static const char *MemberWhat[3] = { "backdrop", "field map", "script" };
+
+// "level<N><suffix>" in any letter case, N without leading zeros; the
+// level number and member kind, or 0.
+static int ParseMember(const char *name, int *kind)
+{
+    if (strncasecmp(name, "level", 5) != 0 || name[5] < '1' || name[5] > '9')
+        return 0;
+    const char *p = name + 5;
+    long n = 0;
+    while (*p >= '0' && *p <= '9' && n < 100000)
+        n = n * 10 + (*p++ - '0');
+    for (int k = 0; k < 3; k++)
+        if (strcasecmp(p, MemberSuffix[k]) == 0) {
+            *kind = k;
+            return (int)n;
+        }
+    return 0;
+}
+
+// The level a misnamed member seems meant for ("level03b.bmp", "level3.txt"), or 0.
+static int GuessLevel(const char *name)
+{
+    if (strncasecmp(name, "level", 5) != 0)
+        return 0;
+    const char *p = name + 5;
+    while (*p == '_' || *p == '-' || *p == ' ')
+        p++;
+    return atoi(p) > 0 ? atoi(p) : 0;
+}
+
+static const char *BaseName(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+/*
+** ---------------------------------------------------------------------------
+** Reporting
+** ---------------------------------------------------------------------------
+*/
+
+static const char *ReportPack;
+static int Problems, Warnings;
+
+static void Report(int level, int warning, const char *fmt, ...)
+{
+    char what[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(what, sizeof(what), fmt, ap);
+    va_end(ap);
+    if (level > 0)
+        printf("%s: level %d: %s%s\n", ReportPack, level, warning ? "warning: " : "", what);
+    else
+        printf("%s: %s%s\n", ReportPack, warning ? "warning: " : "", what);
+    if (warning)
+        Warnings++;
+    else
+        Problems++;
+}
+
+/*
+** ---------------------------------------------------------------------------
+** The name probe: the game keeps 63 characters of a level name, so whether a
+** script gave more can only be seen by running it once more with a
+** LevelName that measures. The other functions do nothing.
+** ---------------------------------------------------------------------------
+*/
+
+static size_t ProbedNameLength;
+
+static int ProbeName(lua_State *L)
+{
+    size_t len;
+    luaL_checklstring(L, 1, &len);
+    ProbedNameLength = len;
+    return 0;
+}
+
+static int ProbeNothing(lua_State *L)
+{
+    return 0;
+}
+
+static void ProbeHook(lua_State *L, lua_Debug *ar)
+{
+    luaL_error(L, "probe stopped");
+}
+
+static size_t ProbeNameLength(unzFile zip, const char *member)
+{
+    std::string text;
+    char buf[4096];
+    int n;
+    ProbedNameLength = 0;
+    if (unzLocateFile(zip, member, 2) < 0 || unzOpenCurrentFile(zip) < 0)
+        return 0;
+    while ((n = unzReadCurrentFile(zip, buf, sizeof(buf))) > 0 && text.size() < 256 * 1024)
+        text.append(buf, n);
+    unzCloseCurrentFile(zip);
+    lua_State *L = luaL_newstate();
+    if (!L)
+        return 0;
+    lua_sethook(L, ProbeHook, LUA_MASKCOUNT, 10000000);
+    const char *names[5] = { "Start", "Succes", "Force", "LevelName", "Wrap" };
+    for (int i = 0; i < 5; i++) {
+        lua_pushcclosure(L, i == 3 ? ProbeName : ProbeNothing, 0);
+        lua_setfield(L, LUA_GLOBALSINDEX, names[i]);
+    }
+    if (luaL_loadbuffer(L, text.data(), text.size(), "?") == 0)
+        lua_pcall(L, 0, 0, 0);
+    lua_close(L);
+    return ProbedNameLength;
+}
+
+/*
+** ---------------------------------------------------------------------------
+** Checking one pack
+** ---------------------------------------------------------------------------
+*/
+
+struct PackLevel {
+    std::string member[3];   // stored names, empty when missing
+};
+
+// Decodes a member the way the loader does; 0 when it is no picture.
+static int PictureSize(unzFile zip, const std::string &member, int *w, int *h)
+{
+    SDL_RWops *rw = RWopsFromZip(zip, member.c_str());
+    if (!rw)
+        return 0;
+    SDL_Surface *pic = IMG_Load_RW(rw, 1);
+    if (!pic)
+        return 0;
+    *w = pic->w;
+    *h = pic->h;
+    SDL_FreeSurface(pic);
+    return 1;
+}
+
+static int ShowableName(const char *s)
+{
+    for (const unsigned char *p = (const unsigned char *)s; *p; p++)
+        if (*p < 0x20 || *p > 0x5F)
+            return 0;
+    return 1;
+}
+
+static const char *CellName(int pixel)
+{
+    return pixel == COLOUR_KEY ? "free space" : pixel == 0 ? "goal" : "wall";
+}
+
+// Near the key or near black, yet neither: a smudge from drawing or saving
+// the map, not a wall anyone meant.
+static int StrayColour(int p)
+{
+    int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+    if (p == COLOUR_KEY || p == 0)
+        return 0;
+    return (r >= 26 && g <= 10 && b >= 26) || (r <= 2 && g <= 4 && b <= 2);
+}
+
+#define UNSET_START INT32_MIN
+#define UNSET_RATE INT32_MIN
+
+static void CheckLevel(unzFile zip, int n, const PackLevel &pl)
+{
+    int bw = 0, bh = 0, fw = 0, fh = 0;
+    int pictures = 1;
+    if (!PictureSize(zip, pl.member[MEMBER_BACKDROP], &bw, &bh)) {
+        Report(n, 0, "backdrop %s does not decode as a picture", pl.member[MEMBER_BACKDROP].c_str());
+        pictures = 0;
+    }
+    if (!PictureSize(zip, pl.member[MEMBER_FIELD], &fw, &fh)) {
+        Report(n, 0, "field map %s does not decode as a picture", pl.member[MEMBER_FIELD].c_str());
+        pictures = 0;
+    }
+    if (pictures && (bw != fw || bh != fh))
+        Report(n, 0, "backdrop is %dx%d but the field map %dx%d", bw, bh, fw, fh);
+    if (pictures && fw % 4 != 0)
+        Report(n, 0, "field map width %d is not a multiple of 4: the game pads it to %d and the "
+                     "padding columns count as goal", fw, (fw + 3) & ~3);
+
+    // What a script does not set would be left over from the level before.
+    StartLoc = TVector(UNSET_START, UNSET_START);
+    SuccesRate = UNSET_RATE;
+    LevelName[0] = 0;
+    CleanupMap();
+    LevelNum = n;
+    Surface *backdrop = NULL, *field = NULL;
+    CaptureStart();
+    int loaded = LoadLevel(&backdrop, &field);
+    std::string said = CaptureEnd();
+    if (!loaded) {
+        while (!said.empty() && said.back() == '\n')
+            said.pop_back();
+        Report(n, 0, "the game cannot load it: %s", said.c_str());
+        CleanupMap();
+        return;
+    }
+    size_t at = 0;
+    while ((at = said.find("LUA Error: ", at)) != std::string::npos) {
+        size_t end = said.find('\n', at);
+        Report(n, 0, "script fails: %s", said.substr(at + 11, end - at - 11).c_str());
+        at = end;
+    }
+
+    if (pictures && field->GetWidth() > 0) {
+        int goals = 0, stray = 0, sx = -1, sy = -1, sp = 0;
+        for (int y = 0; y < fh; y++)
+            for (int x = 0; x < fw; x++) {
+                int p = field->GetPixel(TVector(x, y));
+                if (p == 0)
+                    goals++;
+                else if (StrayColour(p) && stray++ == 0) {
+                    sx = x;
+                    sy = y;
+                    sp = p;
+                }
+            }
+        if (goals == 0)
+            Report(n, 0, "field map has no goal pixel (black, 0x000000)");
+        if (stray)
+            Report(n, 1, "field map has %d pixels close to the free or goal colour but not it, so "
+                         "they are walls (first at %d, %d: 0x%04X)", stray, sx, sy, sp);
+    }
+
+    if (StartLoc.X == UNSET_START && StartLoc.Y == UNSET_START) {
+        Report(n, 0, "script never calls Start: the level would keep the previous start point");
+    } else if (pictures) {
+        int x = StartLoc.X >> 13, y = StartLoc.Y >> 13;
+        if (x < 0 || y < 0 || x >= fw || y >= fh)
+            Report(n, 0, "start point (%d, %d) lies outside the %dx%d map", x, y, fw, fh);
+        else if (field->GetPixel(TVector(x, y)) != COLOUR_KEY)
+            Report(n, 0, "start point (%d, %d) is not on free space but on %s", x, y,
+                   CellName(field->GetPixel(TVector(x, y))));
+    }
+    if (ForceList.empty())
+        Report(n, 0, "script adds no force");
+    for (size_t i = 0; i < ForceList.size(); i++)
+        if (ForceList[i]->Power < -75 || ForceList[i]->Power > 75)
+            Report(n, 1, "force %d has power %d; players set powers within -75..75", (int)i,
+                   ForceList[i]->Power);
+    if (SuccesRate == UNSET_RATE)
+        Report(n, 0, "script never calls Succes: the level would keep the previous rate");
+    else if (SuccesRate < 1 || SuccesRate > 100)
+        Report(n, 0, "rate %d is outside 1..100", SuccesRate);
+    if (LevelName[0] == 0) {
+        Report(n, 1, "script gives no level name");
+    } else {
+        size_t len = strlen(LevelName);
+        if (len == sizeof(LevelName) - 1 && (len = ProbeNameLength(zip, pl.member[MEMBER_SCRIPT].c_str())) > 63)
+            Report(n, 0, "level name is %d characters long; the game keeps 63", (int)len);
+        if (!ShowableName(LevelName))
+            Report(n, 1, "level name \"%s\" has characters the font cannot show (it has upper case only)",
+                   LevelName);
+    }
+
+    delete backdrop;
+    delete field;
+    CleanupMap();
+}
+
+static int CheckPack(const char *path)
+{
+    ReportPack = path;
+    Problems = Warnings = 0;
+    const char *base = BaseName(path);
+    if (strlen(base) > PACK_NAME_MAX)
+        Report(0, 0, "pack file name is %d characters long; the game opens names of at most %d",
+               (int)strlen(base), PACK_NAME_MAX);
+    if (base[0] == '.' || !(strstr(base, ".zip") || strstr(base, ".ZIP") || strstr(base, ".Zip")))
+        Report(0, 0, "the pack menu lists only file names that hold .zip, .ZIP or .Zip and do not "
+                     "begin with a dot");
+
+    unzFile zip = unzOpen(path);
+    if (!zip) {
+        Report(0, 0, "cannot be opened as a zip archive");
+        return 1;
+    }
+    std::map<int, PackLevel> levels;
+    int last = 0;
+    for (int err = unzGoToFirstFile(zip); err == UNZ_OK; err = unzGoToNextFile(zip)) {
+        char name[512];
+        unz_file_info info;
+        if (unzGetCurrentFileInfo(zip, &info, name, sizeof(name), NULL, 0, NULL, 0) != UNZ_OK)
+            break;
+        size_t len = strlen(name);
+        if (len > 0 && name[len - 1] == '/')
+            continue;   // a folder entry
+        int kind, n = ParseMember(BaseName(name), &kind);
+        if (strchr(name, '/')) {
+            if (n)
+                Report(n, 0, "%s %s lies inside a folder; the game looks only at the top of the archive",
+                       MemberWhat[kind], name);
+            else
+                Report(0, 1, "%s is not a level member; the game ignores it", name);
+        } else if (n) {
+            std::string &slot = levels[n].member[kind];
+            if (!slot.empty())
+                Report(n, 1, "%s and %s name the same member; the game takes the first", slot.c_str(), name);
+            else
+                slot = name;
+        } else if (GuessLevel(name)) {
+            n = GuessLevel(name);
+            Report(n, 1, "%s is misnamed: a level is levelNb.bmp, levelNf.bmp and levelN.lua", name);
+        } else {
+            Report(0, 1, "%s is not a level member; the game ignores it", name);
+        }
+        if (n > last)
+            last = n;
+    }
+
+    char stageName[] = "check.zip";
+    if (!StagePack(path, stageName)) {
+        Report(0, 0, "cannot make a scratch folder to load it from");
+        unzClose(zip);
+        return 1;
+    }
+    int playable = 0;
+    for (int n = 1; n <= last; n++) {
+        PackLevel &pl = levels[n];
+        if (pl.member[MEMBER_BACKDROP].empty()) {
+            if (n == 1)
+                Report(n, 0, "backdrop level1b.bmp is missing: the pack holds no level");
+            else
+                Report(n, 0, "backdrop level%db.bmp is missing: the pack ends at level %d", n, n - 1);
+        }
+        if (pl.member[MEMBER_FIELD].empty())
+            Report(n, 0, "field map level%df.bmp is missing", n);
+        if (pl.member[MEMBER_SCRIPT].empty())
+            Report(n, 0, "script level%d.lua is missing", n);
+        if (!pl.member[0].empty() && !pl.member[1].empty() && !pl.member[2].empty()) {
+            int before = Problems;
+            CheckLevel(zip, n, pl);
+            if (Problems == before)
+                playable++;
+        }
+    }
+    if (last == 0)
+        Report(0, 0, "holds no level (level1b.bmp, level1f.bmp, level1.lua)");
+    UnstagePack();
+    unzClose(zip);
+
+    printf("%s: %d levels, %d playable, %d problems, %d warnings\n", path, last, playable, Problems,
+           Warnings);
+    return Problems ? 1 : 0;
+}
+
+/*
+** ---------------------------------------------------------------------------
+** Building a pack
+** ---------------------------------------------------------------------------
+*/
+
+struct SourceMember {
+    int level, kind;
+    std::string name;
+};
+
+// The level members of the folder, in level order; the stored names are
+// the game's own lower-case ones. Stamps and attributes are fixed so the
+// same folder always gives the same archive.
+static int BuildPack(const char *src, const char *out)
+{
+    DIR *dir = opendir(src);
+    if (!dir) {
+        fprintf(stderr, "pp-pack: cannot read %s\n", src);
+        return 1;
+    }
+    std::vector<SourceMember> members;
+    while (struct dirent *e = readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::string path = std::string(src) + "/" + e->d_name;
+        struct stat st;
+        int kind, n = ParseMember(e->d_name, &kind);
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !n) {
+            fprintf(stderr, "pp-pack: leaving out %s: not a level member\n", e->d_name);
+            continue;
+        }
+        members.push_back({ n, kind, e->d_name });
+    }
+    closedir(dir);
+    std::sort(members.begin(), members.end(), [](const SourceMember &a, const SourceMember &b) {
+        return a.level != b.level ? a.level < b.level : a.kind < b.kind;
+    });
+    if (members.empty()) {
+        fprintf(stderr, "pp-pack: %s holds no level members\n", src);
+        return 1;
+    }
+
+    std::string tmp = std::string(out) + ".part";
+    zipFile zf = zipOpen(tmp.c_str(), APPEND_STATUS_CREATE);
+    if (!zf) {
+        fprintf(stderr, "pp-pack: cannot create %s\n", tmp.c_str());
+        return 1;
+    }
+    int ok = 1;
+    for (const SourceMember &m : members) {
+        std::string path = std::string(src) + "/" + m.name;
+        FILE *f = fopen(path.c_str(), "rb");
+        std::string data;
+        char buf[65536];
+        size_t got;
+        if (!f) {
+            ok = 0;
+            break;
+        }
+        while ((got = fread(buf, 1, sizeof(buf), f)) > 0)
+            data.append(buf, got);
+        fclose(f);
+        char stored[64];
+        snprintf(stored, sizeof(stored), "level%d%s", m.level, MemberSuffix[m.kind]);
+        zip_fileinfo info;
+        memset(&info, 0, sizeof(info));
+        info.tmz_date.tm_year = 2000;
+        info.tmz_date.tm_mday = 1;
+        if (zipOpenNewFileInZip(zf, stored, &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED, 9) != ZIP_OK ||
+            zipWriteInFileInZip(zf, data.data(), (unsigned)data.size()) != ZIP_OK ||
+            zipCloseFileInZip(zf) != ZIP_OK) {
+            ok = 0;
+            break;
+        }
+    }
+    if (zipClose(zf, NULL) != ZIP_OK)
+        ok = 0;
+    // Replaced in one step, so that a running pp-play never reads half a pack.
+    if (!ok || rename(tmp.c_str(), out) != 0) {
+        fprintf(stderr, "pp-pack: cannot write %s\n", out);
+        unlink(tmp.c_str());
+        return 1;
+    }
+    printf("pp-pack: wrote %s with %d members\n", out, (int)members.size());
+    return 0;
+}
+
+static int Usage()
+{
+    fprintf(stderr, "usage: pp-pack SRC_DIR OUT.zip\n       pp-pack --check PACK.zip...\n");
+    return 2;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 3)
+        return Usage();
+    int status = 0;
+    if (strcmp(argv[1], "--check") == 0) {
+        if (!HeadlessStart())
+            return 1;
+        for (int i = 2; i < argc; i++)
+            status |= CheckPack(argv[i]);
+    } else {
+        if (argc != 3 || argv[1][0] == '-')
+            return Usage();
+        if (BuildPack(argv[1], argv[2]) != 0)
+            return 1;
+        if (!HeadlessStart())
+            return 1;
+        status = CheckPack(argv[2]);
+        // A pack that would not play is not left behind looking finished.
+        if (status)
+            unlink(argv[2]);
+    }
+    SDL_Quit();
+    return status;
+}

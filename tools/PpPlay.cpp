@@ -1,0 +1,154 @@
+// pp-play: plays a pack from any path in a window, for level authors.
+//
+//   pp-play PACK [LEVEL]
+//
+// Starts at LEVEL (default 1); a won level moves on to the next, SELECT
+// restarts, START leaves. When the pack file changes on disk the current
+// level is loaded afresh from it, so an edit shows at once; a level that
+// does not load waits for the next change.
+#include "Font.h"
+#include "GP2xBase.h"
+#include "Music.h"
+#include "Platform.h"
+#include "ToolBase.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+static char PackPath[4096];
+
+struct Stamp {
+    long long sec, nsec, size, inode;
+    bool operator==(const Stamp &o) const
+    {
+        return sec == o.sec && nsec == o.nsec && size == o.size && inode == o.inode;
+    }
+    bool operator!=(const Stamp &o) const { return !(*this == o); }
+};
+
+static Stamp PackStamp()
+{
+    struct stat st;
+    Stamp s = { -1, -1, -1, -1 };
+    if (stat(PackPath, &st) == 0)
+        s = { (long long)st.st_mtim.tv_sec, (long long)st.st_mtim.tv_nsec, (long long)st.st_size,
+              (long long)st.st_ino };
+    return s;
+}
+
+static Stamp Loaded, Seen;
+
+// A changed stamp counts once it has held still between two looks, so a
+// pack being written is not read half done.
+static int PackChanged()
+{
+    Stamp now = PackStamp();
+    if (now == Loaded) {
+        Seen = now;
+        return 0;
+    }
+    if (now != Seen) {
+        Seen = now;
+        return 0;
+    }
+    return 1;
+}
+
+static void WatchPack()
+{
+    static int frames;
+    if (++frames % 15 != 0 || !PackChanged())
+        return;
+    printf("pp-play: %s changed, loading level %d again\n", PackPath, LevelNum);
+    ReloadLevel = 1;
+    bVoteForLove = 0;
+}
+
+// Between a failed load and the next change: 0 when the player leaves.
+static int WaitForChange()
+{
+    for (;;) {
+        SDL_Event ev;
+        while (PlatformPollEvent(&ev)) {
+            if (ev.type == SDL_QUIT) {
+                MainQuit = 1;
+                return 0;
+            }
+            if (ev.type == SDL_JOYBUTTONDOWN && ev.jbutton.button == 8)
+                return 0;
+        }
+        PlatformDelay(250);
+        if (PackChanged())
+            return 1;
+    }
+}
+
+int main(int argc, char **argv)
+{
+    int32_t level = 1;
+    if (argc < 2 || argc > 3 || (argc == 3 && (!ParseInt(argv[2], &level) || level < 1))) {
+        fprintf(stderr, "usage: pp-play PACK [LEVEL]\n");
+        return 2;
+    }
+    if (!realpath(argv[1], PackPath)) {
+        fprintf(stderr, "pp-play: cannot find %s\n", argv[1]);
+        return 1;
+    }
+    const char *slash = strrchr(PackPath, '/');
+    const char *name = slash ? slash + 1 : PackPath;
+    if (strlen(name) >= sizeof(LoadPack)) {
+        fprintf(stderr, "pp-play: the pack's file name is too long for the game\n");
+        return 2;
+    }
+
+    // The font and the sounds are the game's: start in its folder.
+    std::string game = FindGameDir();
+    if (game.empty() || chdir(game.c_str()) != 0)
+        fprintf(stderr, "pp-play: no game folder found: no font and no sounds\n");
+    InitGP2x();
+    srandom((unsigned)time(NULL));
+    InitFont();
+    LoadSinCosTable();
+    InitSounds();
+
+    int status = 0;
+    if (!StagePack(PackPath, name)) {
+        fprintf(stderr, "pp-play: cannot make a scratch folder\n");
+        status = 1;
+    }
+    OnFrame = WatchPack;
+    MainQuit = 0;
+    LevelNum = level;
+    while (status == 0) {
+        Surface *backdrop, *field;
+        Loaded = Seen = PackStamp();
+        if (!LoadLevel(&backdrop, &field)) {
+            if (LevelNum == 999) {
+                printf("pp-play: that was the last level of %s\n", PackPath);
+                break;
+            }
+            printf("pp-play: level %d did not load; waiting for %s to change\n", LevelNum, PackPath);
+            if (!WaitForChange())
+                break;
+            continue;
+        }
+        printf("pp-play: level %d: %s\n", LevelNum, LevelName);
+        PlayLevel(backdrop, field);
+        delete backdrop;
+        delete field;
+        CleanupMap();
+        if (MainQuit || !ReloadLevel)
+            break;
+    }
+    OnFrame = NULL;
+    UnstagePack();
+
+    DestroySounds();
+    DestroyFont();
+    DestroyGP2x();
+    return status;
+}

@@ -1,0 +1,139 @@
+// pp-sim: plays one level of a pack headless, with the game's own loading
+// and play loop on the scripted clock, and prints what happened.
+//
+//   pp-sim PACK LEVEL [--frames N] [--seed S] [--force I X Y POWER]... [--shot FILE.bmp]
+//
+// Exit status 0 when the level loaded, 1 when it did not, 2 for bad arguments.
+#include "Font.h"
+#include "SimPlay.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+struct ForceSetting {
+    int32_t index, x, y, power;
+};
+
+static int Usage(const char *why)
+{
+    fprintf(stderr, "pp-sim: %s\n", why);
+    fprintf(stderr, "usage: pp-sim PACK LEVEL [--frames N] [--seed S] "
+                    "[--force I X Y POWER]... [--shot FILE.bmp]\n");
+    return 2;
+}
+
+static const char *BaseName(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 3)
+        return Usage("a pack and a level number are needed");
+    const char *pack = argv[1];
+    int32_t level, frames = 10000, seed = 1;
+    const char *shot = NULL;
+    std::vector<ForceSetting> forces;
+    if (!ParseInt(argv[2], &level) || level < 1)
+        return Usage("LEVEL must be a level number from 1");
+    for (int i = 3; i < argc; i++) {
+        const char *a = argv[i];
+        if (strcmp(a, "--frames") == 0 && i + 1 < argc) {
+            if (!ParseInt(argv[++i], &frames) || frames < 1)
+                return Usage("--frames takes a number of frames from 1");
+        } else if (strcmp(a, "--seed") == 0 && i + 1 < argc) {
+            if (!ParseInt(argv[++i], &seed))
+                return Usage("--seed takes a whole number");
+        } else if (strcmp(a, "--force") == 0 && i + 4 < argc) {
+            ForceSetting f;
+            if (!ParseInt(argv[i + 1], &f.index) || !ParseInt(argv[i + 2], &f.x) ||
+                !ParseInt(argv[i + 3], &f.y) || !ParseInt(argv[i + 4], &f.power) || f.index < 0)
+                return Usage("--force takes a force index from 0, pixel x and y, and a power");
+            // Pixels beyond this would not fit in world units.
+            if (f.x < -262144 || f.x > 262143 || f.y < -262144 || f.y > 262143)
+                return Usage("--force position out of range");
+            forces.push_back(f);
+            i += 4;
+        } else if (strcmp(a, "--shot") == 0 && i + 1 < argc) {
+            shot = argv[++i];
+        } else {
+            return Usage((std::string("unknown or incomplete option ") + a).c_str());
+        }
+    }
+    if (strlen(BaseName(pack)) >= sizeof(LoadPack))
+        return Usage("the pack's file name is too long");
+
+    if (!HeadlessStart())
+        return 1;
+    // The font comes from the game's folder, before the move to the pack.
+    if (shot) {
+        std::string game = FindGameDir();
+        char back[4096];
+        if (!game.empty() && access((game + "/gfx/tinyfont.bmp").c_str(), R_OK) == 0 &&
+            getcwd(back, sizeof(back)) && chdir(game.c_str()) == 0) {
+            InitFont();
+            if (Font && Font->GetWidth() == 0)
+                DestroyFont();
+            if (chdir(back) != 0)
+                return 1;
+        }
+    }
+
+    if (!StagePack(pack, BaseName(pack))) {
+        fprintf(stderr, "pp-sim: cannot make a scratch folder for %s\n", pack);
+        return 1;
+    }
+    LevelNum = level;
+    Surface *backdrop = NULL, *field = NULL;
+    int loaded = LoadLevel(&backdrop, &field);
+    UnstagePack();
+    if (!loaded) {
+        fprintf(stderr, "pp-sim: level %d of %s did not load\n", level, pack);
+        return 1;
+    }
+
+    for (size_t i = 0; i < forces.size(); i++) {
+        if ((size_t)forces[i].index >= ForceList.size()) {
+            fprintf(stderr, "pp-sim: --force %d: the level has %d forces\n", forces[i].index,
+                    (int)ForceList.size());
+            delete backdrop;
+            delete field;
+            CleanupMap();
+            SDL_Quit();
+            return 2;
+        }
+        TForce *f = ForceList[forces[i].index];
+        f->Loc = TVector(forces[i].x * 8192, forces[i].y * 8192);
+        f->Power = forces[i].power;
+    }
+
+    printf("level %d name \"%s\" rate %d wrap %d start %d %d %d %d %d forces %d\n", level, LevelName,
+           SuccesRate, Wrap, StartLoc.X, StartLoc.Y, StartDir, StartDirRnd, StartSpeed,
+           (int)ForceList.size());
+    for (size_t i = 0; i < ForceList.size(); i++) {
+        TForce *f = ForceList[i];
+        printf("force %d %d %d %d %d\n", (int)i, f->Loc.X, f->Loc.Y, f->Radius, f->Power);
+    }
+
+    SimResult r = SimPlay(backdrop, field, frames, (unsigned)seed, 1, 0);
+    printf("result %s frames %d\n", r.victoryFrame ? "won" : "not-won", r.frames);
+
+    int status = 0;
+    if (shot && !WriteBmp565(shot, BackBuffer(), 320, 240, 320)) {
+        fprintf(stderr, "pp-sim: cannot write %s\n", shot);
+        status = 2;
+    }
+    delete backdrop;
+    delete field;
+    CleanupMap();
+    DestroyFont();
+    SDL_Quit();
+    return status;
+}

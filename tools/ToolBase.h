@@ -1,0 +1,45 @@
+// What the author tools share: the game started headless, a pack from any
+// path made visible to the game's loader, the loader's printed lines caught,
+// pictures written out.
+#ifndef TOOLBASE_H
+#define TOOLBASE_H
+
+#include <stdint.h>
+#include <string>
+
+#include "Main.h"
+
+// The folder this program was started from, without the trailing slash.
+std::string ExeDir();
+
+// The game's data folder (the one holding gfx/), found beside the tools;
+// empty when there is none.
+std::string FindGameDir();
+
+// SDL with the dummy video driver (unless one is chosen already), the
+// 320 x 240 x 16 mode the pictures are converted for, upper memory and the
+// sine table. No audio device, no music search. 0 when SDL fails.
+int HeadlessStart();
+
+// The game opens "packs/" + LoadPack below the working folder. StagePack
+// makes a scratch folder whose packs/NAME points at the pack file, moves
+// into it and sets LoadPack to NAME; UnstagePack moves back and removes it.
+// StagePack returns 0 (and stays where it is) when it cannot.
+int StagePack(const char *packPath, const char *name);
+void UnstagePack();
+
+// Everything the game prints between the two calls, instead of showing it.
+void CaptureStart();
+std::string CaptureEnd();
+
+// A 24-bit BMP of RGB565 pixels; rows are pitch pixels apart. 0 on failure.
+int WriteBmp565(const char *path, const uint16_t *pixels, int w, int h, int pitch);
+
+// The back buffer the play loop presents.
+const uint16_t *BackBuffer();
+
+// Parses a whole decimal integer (an optional sign, digits only); 0 when
+// the text is anything else or does not fit.
+int ParseInt(const char *s, int32_t *out);
+
+#endif
