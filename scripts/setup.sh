@@ -7,7 +7,8 @@ PKGS="cmake g++ make pkg-config patch dpkg-dev ca-certificates
 libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-mixer1.2-dev
 libminizip-dev zlib1g-dev libgtest-dev libbenchmark-dev
 sox lame vorbis-tools
-g++-arm-linux-gnueabi qemu-user-static"
+g++-arm-linux-gnueabi qemu-user-static
+xvfb xdotool imagemagick x11-utils libx11-dev"
 [ -n "$PP_EXTRA_PKGS" ] && PKGS="$PKGS $PP_EXTRA_PKGS"
 
 missing=""

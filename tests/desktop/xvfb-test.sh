@@ -57,10 +57,10 @@ S=$((W / 320))
 
 # Share of bright pixels (text) in a rectangle of the game's 320x240 screen.
 bright() {
-    convert "$WORK/shot.png" -crop "$(($3 * S))x$(($4 * S))+$((X0 + $1 * S))+$((Y0 + $2 * S))" +repage \
+    /usr/bin/convert "$WORK/shot.png" -crop "$(($3 * S))x$(($4 * S))+$((X0 + $1 * S))+$((Y0 + $2 * S))" +repage \
         -colorspace Gray -threshold 70% -format "%[fx:mean]" info:
 }
-shot() { import -window root "$WORK/shot.png"; }
+shot() { /usr/bin/import -window root "$WORK/shot.png"; }
 drawn() { awk -v v="$(bright "$@")" 'BEGIN { exit !(v > 0.08) }'; }
 blank() { awk -v v="$(bright "$@")" 'BEGIN { exit !(v < 0.02) }'; }
 
