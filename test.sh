@@ -1,6 +1,7 @@
 #!/bin/sh
-# Sets everything up and runs every test: once in the normal build, once more
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets everything up and runs every test: in the normal build, on the
+# console's register backend, on 32-bit ARM, and under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -e
 cd "$(dirname "$0")"
 scripts/setup.sh
@@ -9,6 +10,15 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
+# The installed game in a real window.
+tests/desktop/xvfb-test.sh build
+
+# The console's register backend, driven against our model of its blitter,
+# and the portable core built for 32-bit ARM and run under qemu.
+cmake -S . -B build-regs -DPP_BACKEND=regs >/dev/null
+cmake --build build-regs -j"$jobs"
+(cd build-regs && ctest --output-on-failure -j"$jobs")
+scripts/arm-test.sh build-arm
 
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DPP_SANITIZE=ON >/dev/null
 cmake --build build-san -j"$jobs"

@@ -154,7 +154,12 @@ void TDot::Tick(Surface *field)
     for (size_t i = 0; i < ForceList.size(); i++) {
         TForce *f = ForceList[i];
         TVector v((f->Loc.X - Loc.X) >> 13, (f->Loc.Y - Loc.Y) >> 13);
-        int32_t d = v.VSize();
+        // Most forces are out of reach, and the squared distance shows it
+        // without the root: floor(sqrt(n)) >= r exactly when n >= r * r.
+        int32_t n = v.VSize2();
+        if (f->Radius <= 0 || (f->Radius <= 46340 && n >= f->Radius * f->Radius))
+            continue;
+        int32_t d = INTsqrt(n);
         if (d >= f->Radius)
             continue;
         int32_t side = v.Y * c - v.X * s;

@@ -1,0 +1,622 @@
+#include "BenchWorld.h"
+
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unzip.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Font.h"
+#include "GP2xUpperMemory.h"
+#include "Main.h"
+#include "Music.h"
+#include "Vector.h"
+
+std::string BenchPackDir, BenchPackFile;
+int BenchLevel;
+static std::string TempDir;
+
+void BenchQuiet(void (*fn)(void *), void *data)
+{
+    fflush(stdout);
+    int saved = dup(1), null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    fn(data);
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+}
+
+struct LoadCall {
+    Surface **backdrop, **field;
+    int ok;
+};
+
+static void LoadQuietly(void *p)
+{
+    LoadCall *c = (LoadCall *)p;
+    c->ok = LoadLevel(c->backdrop, c->field);
+}
+
+int BenchLoadLevel(Surface **backdrop, Surface **field)
+{
+    CleanupMap();
+    snprintf(LoadPack, sizeof(LoadPack), "%s", BenchPackFile.c_str());
+    LevelNum = BenchLevel;
+    if (chdir(BenchPackDir.c_str()) != 0)
+        return 0;
+    LoadCall c = { backdrop, field, 0 };
+    BenchQuiet(LoadQuietly, &c);
+    return c.ok;
+}
+
+/*
+** The level: a shipped one if there is one with three forces
+*/
+
+static std::string Describe(const Surface *b)
+{
+    char buf[160];
+    snprintf(buf, sizeof(buf), "packs/%s level %d (%dx%d, %d forces)", BenchPackFile.c_str(),
+             BenchLevel, b->GetWidth(), b->GetHeight(), (int)ForceList.size());
+    return buf;
+}
+
+static std::string LevelText;
+std::string BenchLevelText() { return LevelText; }
+
+static int FindShippedLevel(const std::string &gameDir)
+{
+    std::vector<std::string> packs;
+    DIR *d = opendir((gameDir + "/packs").c_str());
+    if (!d)
+        return 0;
+    while (struct dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 4 && (n.substr(n.size() - 4) == ".zip" || n.substr(n.size() - 4) == ".ZIP"))
+            packs.push_back(n);
+    }
+    closedir(d);
+    std::sort(packs.begin(), packs.end());
+    BenchPackDir = gameDir;
+    for (const std::string &p : packs) {
+        BenchPackFile = p;
+        for (BenchLevel = 1; BenchLevel < 100; BenchLevel++) {
+            Surface *b, *f;
+            if (!BenchLoadLevel(&b, &f))
+                break;
+            int three = ForceList.size() == 3;
+            if (three)
+                LevelText = "shipped " + Describe(b);
+            delete b;
+            delete f;
+            CleanupMap();
+            if (three)
+                return 1;
+        }
+    }
+    return 0;
+}
+
+// A bottom-up 24-bit BMP; rgb(x, y) gives 0xRRGGBB.
+template <class F> static std::string Bmp(int w, int h, F rgb)
+{
+    int pitch = (w * 3 + 3) & ~3;
+    std::string b(54 + (size_t)pitch * h, '\0');
+    auto put = [&](int at, uint32_t v, int n) {
+        for (int i = 0; i < n; i++)
+            b[at + i] = (char)((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, (uint32_t)b.size(), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, (uint32_t)w, 4);
+    put(22, (uint32_t)h, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, (uint32_t)pitch * h, 4);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            put(54 + (h - 1 - y) * pitch + 3 * x, rgb(x, y), 3);
+    return b;
+}
+
+static int AddMember(zipFile zf, const char *name, const std::string &data)
+{
+    zip_fileinfo info = {};
+    if (zipOpenNewFileInZip(zf, name, &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED, Z_DEFAULT_COMPRESSION) != ZIP_OK)
+        return 0;
+    int ok = zipWriteInFileInZip(zf, data.data(), (unsigned)data.size()) == ZIP_OK;
+    return zipCloseFileInZip(zf) == ZIP_OK && ok;
+}
+
+// A 480 x 360 level that scrolls: a frame of wall, two bars to fly round,
+// a goal at the right, three forces between.
+static int MakeLevel()
+{
+    const int W = 480, H = 360;
+    auto wall = [](int x, int y) {
+        return x < 6 || y < 6 || x >= W - 6 || y >= H - 6 || (x >= 200 && x < 212 && y < 220) ||
+               (x >= 320 && x < 332 && y >= 140);
+    };
+    auto goal = [](int x, int y) { return x >= 430 && x < 466 && y >= 150 && y < 210; };
+    std::string field = Bmp(W, H, [&](int x, int y) {
+        return goal(x, y) ? 0x000000u : wall(x, y) ? 0x00C000u : 0xFF00FFu;
+    });
+    std::string backdrop = Bmp(W, H, [&](int x, int y) {
+        if (goal(x, y))
+            return 0x20E040u;
+        if (wall(x, y))
+            return 0x606878u;
+        uint32_t r = 40 + x * 60 / W, g = 30 + y * 50 / H, b = 90 + ((x ^ y) & 15);
+        return r << 16 | g << 8 | b;
+    });
+    std::string script =
+        "LevelName(\"BENCH: THREE FORCES\")\n"
+        "Start(40, 300, -50, 40, 5)\n"
+        "Succes(60)\n"
+        "Force(150, 110, 40)\n"
+        "Force(265, 260, 35)\n"
+        "Force(390, 110, -30)\n";
+
+    BenchPackDir = TempDir;
+    BenchPackFile = "bench.zip";
+    BenchLevel = 1;
+    mkdir((TempDir + "/packs").c_str(), 0755);
+    zipFile zf = zipOpen((TempDir + "/packs/bench.zip").c_str(), APPEND_STATUS_CREATE);
+    if (!zf)
+        return 0;
+    int ok = AddMember(zf, "level1b.bmp", backdrop) && AddMember(zf, "level1f.bmp", field) &&
+             AddMember(zf, "level1.lua", script);
+    return zipClose(zf, NULL) == ZIP_OK && ok;
+}
+
+std::vector<LoadCase> LoadCases;
+
+int BenchLoadFrom(const LoadCase &c, Surface **backdrop, Surface **field)
+{
+    std::string dir = BenchPackDir, file = BenchPackFile;
+    int level = BenchLevel;
+    BenchPackDir = c.dir;
+    BenchPackFile = c.file;
+    BenchLevel = c.level;
+    int ok = BenchLoadLevel(backdrop, field);
+    BenchPackDir = dir;
+    BenchPackFile = file;
+    BenchLevel = level;
+    return ok;
+}
+
+static std::string ReadMember(unzFile zip, const char *name)
+{
+    std::string data;
+    if (unzLocateFile(zip, name, 2) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK)
+        return data;
+    char buf[16384];
+    int n;
+    while ((n = unzReadCurrentFile(zip, buf, sizeof(buf))) > 0)
+        data.append(buf, (size_t)n);
+    unzCloseCurrentFile(zip);
+    return data;
+}
+
+static int WriteFile(const std::string &path, const std::string &data)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return 0;
+    int ok = fwrite(data.data(), 1, data.size(), f) == data.size();
+    return fclose(f) == 0 && ok;
+}
+
+// The same picture as a PNG: a 24-bit bottom-up BMP turned into RGB rows.
+// Empty when the BMP is of another kind.
+static std::string PngOf(const std::string &bmp)
+{
+    auto get = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; i--)
+            v = v << 8 | (uint8_t)bmp[at + i];
+        return v;
+    };
+    if (bmp.size() < 54 || get(28, 2) != 24 || get(30, 4) != 0)
+        return "";
+    int w = (int)get(18, 4), h = (int)get(22, 4), pitch = (w * 3 + 3) & ~3;
+    uint32_t off = get(10, 4);
+    if (w <= 0 || h <= 0 || off + (size_t)pitch * h > bmp.size())
+        return "";
+    std::string raw;
+    for (int y = 0; y < h; y++) {
+        raw.push_back(0);   // no filter
+        const char *row = bmp.data() + off + (size_t)(h - 1 - y) * pitch;
+        for (int x = 0; x < w; x++) {
+            raw.push_back(row[3 * x + 2]);
+            raw.push_back(row[3 * x + 1]);
+            raw.push_back(row[3 * x]);
+        }
+    }
+    uLongf packed = compressBound((uLong)raw.size());
+    std::string z(packed, '\0');
+    compress2((Bytef *)&z[0], &packed, (const Bytef *)raw.data(), (uLong)raw.size(), 6);
+    z.resize(packed);
+
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    auto be = [](uint32_t v) {
+        std::string b(4, '\0');
+        for (int i = 0; i < 4; i++)
+            b[i] = (char)(v >> (24 - 8 * i));
+        return b;
+    };
+    auto chunk = [&](const char *type, const std::string &data) {
+        std::string body = std::string(type, 4) + data;
+        png += be((uint32_t)data.size()) + body + be((uint32_t)crc32(0, (const Bytef *)body.data(), (uInt)body.size()));
+    };
+    chunk("IHDR", be((uint32_t)w) + be((uint32_t)h) + std::string("\x08\x02\x00\x00\x00", 5));
+    chunk("IDAT", z);
+    chunk("IEND", "");
+    return png;
+}
+
+static int WritePack(const std::string &path, const std::vector<std::pair<std::string, std::string>> &members)
+{
+    zipFile zf = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zf)
+        return 0;
+    int ok = 1;
+    for (const auto &m : members) {
+        zip_fileinfo info = {};
+        ok = ok && zipOpenNewFileInZip(zf, m.first.c_str(), &info, NULL, 0, NULL, 0, NULL, 0, 0) == ZIP_OK &&
+             zipWriteInFileInZip(zf, m.second.data(), (unsigned)m.second.size()) == ZIP_OK &&
+             zipCloseFileInZip(zf) == ZIP_OK;
+    }
+    return zipClose(zf, NULL) == ZIP_OK && ok;
+}
+
+// A level's pictures taken out of its pack as loose files and, with
+// stored, the same three members in a pack that does not compress them.
+static int AddLoadCase(const std::string &name, const std::string &dir, const std::string &file, int level, int stored)
+{
+    unzFile zip = unzOpen((dir + "/packs/" + file).c_str());
+    if (!zip)
+        return 0;
+    char b[32], f[32], l[32];
+    snprintf(b, sizeof(b), "level%db.bmp", level);
+    snprintf(f, sizeof(f), "level%df.bmp", level);
+    snprintf(l, sizeof(l), "level%d.lua", level);
+    std::string bd = ReadMember(zip, b), fd = ReadMember(zip, f), ld = ReadMember(zip, l);
+    unzClose(zip);
+    std::string loose = TempDir + "/loose-" + name;
+    mkdir(loose.c_str(), 0755);
+    LoadCase c = { name, dir, file, level, loose + "/" + b, loose + "/" + f };
+    if (bd.empty() || fd.empty() || !WriteFile(c.backdrop, bd) || !WriteFile(c.field, fd))
+        return 0;
+    LoadCases.push_back(c);
+    if (!stored)
+        return 1;
+
+    std::string sdir = TempDir + "/stored-" + name;
+    mkdir(sdir.c_str(), 0755);
+    mkdir((sdir + "/packs").c_str(), 0755);
+    if (!WritePack(sdir + "/packs/" + file, { { b, bd }, { f, fd }, { l, ld } }))
+        return 0;
+    LoadCases.push_back({ name + "_stored", sdir, file, level, c.backdrop, c.field });
+
+    // PNG pictures, stored in the pack as they are, since they are packed
+    // already; the loose files are the same PNGs.
+    std::string pb = PngOf(bd), pf = PngOf(fd);
+    if (pb.empty() || pf.empty())
+        return 1;
+    std::string pdir = TempDir + "/png-" + name;
+    mkdir(pdir.c_str(), 0755);
+    mkdir((pdir + "/packs").c_str(), 0755);
+    LoadCase pc = { name + "_png", pdir, file, level, pdir + "/" + b + ".png", pdir + "/" + f + ".png" };
+    if (!WriteFile(pc.backdrop, pb) || !WriteFile(pc.field, pf) ||
+        !WritePack(pdir + "/packs/" + file, { { b, pb }, { f, pf }, { l, ld } }))
+        return 0;
+    LoadCases.push_back(pc);
+    return 1;
+}
+
+// The frame's level, and the first shipped level when the frame's is not
+// shipped.
+static int MakeLoadCases(const std::string &gameDir)
+{
+    if (!AddLoadCase("level", BenchPackDir, BenchPackFile, BenchLevel, 1))
+        return 0;
+    if (BenchPackDir == gameDir)
+        return 1;
+    std::vector<std::string> packs;
+    if (DIR *d = opendir((gameDir + "/packs").c_str())) {
+        while (struct dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && (n.substr(n.size() - 4) == ".zip" || n.substr(n.size() - 4) == ".ZIP"))
+                packs.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(packs.begin(), packs.end());
+    if (!packs.empty())
+        AddLoadCase("shipped", gameDir, packs[0], 1, 1);
+    return 1;
+}
+
+/*
+** Start and stop
+*/
+
+int BenchStart()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    char tmpl[] = "/tmp/ppbench.XXXXXX";
+    if (!mkdtemp(tmpl))
+        return 0;
+    TempDir = tmpl;
+    // An empty card: the music player searches it once and plays nothing.
+    mkdir((TempDir + "/card").c_str(), 0755);
+    setenv("PP_MUSIC_DIR", (TempDir + "/card").c_str(), 1);
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE) != 0)
+        return 0;
+    if (!SDL_SetVideoMode(320, 240, 16, 0))
+        return 0;
+    InitGP2xSurface();
+    InitUpperMem();
+    LoadSinCosTable();
+    srandom(1);
+
+    if (chdir(PP_GAME_DIR) != 0)
+        return 0;
+    InitFont();
+    if (Mix_OpenAudio(22050, 0x8010, 1, 1024) == 0) {
+        char name[32];
+        for (int i = 0; i < 6; i++) {
+            snprintf(name, sizeof(name), "sfx/hit (%d).wav", i + 1);
+            HitSound[i] = Mix_LoadWAV_RW(SDL_RWFromFile(name, "rb"), 1);
+        }
+        VictorySound = Mix_LoadWAV_RW(SDL_RWFromFile("sfx/succes.wav", "rb"), 1);
+        Mix_Volume(-1, 0);
+    }
+
+    if (!FindShippedLevel(PP_GAME_DIR)) {
+        if (!MakeLevel())
+            return 0;
+        Surface *b, *f;
+        if (!BenchLoadLevel(&b, &f))
+            return 0;
+        LevelText = "made for the benchmark: " + Describe(b) + ", no shipped level has 3 forces";
+        delete b;
+        delete f;
+        CleanupMap();
+    }
+    return MakeLoadCases(PP_GAME_DIR);
+}
+
+void BenchStop()
+{
+    CleanupMap();
+    CleanMusicPlayer();
+    DestroyFont();
+    Mix_CloseAudio();
+    SDL_Quit();
+    std::error_code ec;
+    if (!TempDir.empty())
+        std::filesystem::remove_all(TempDir, ec);
+}
+
+/*
+** One frame
+*/
+
+static inline TVector ToPixels(TVector w)
+{
+    return TVector(w.X >> 13, w.Y >> 13);
+}
+
+static int ViewOffset(int centre, int size, int screen)
+{
+    int v = centre - screen / 2;
+    if (v < 0)
+        v = 0;
+    if (v > size - screen)
+        v = size - screen;
+    return v;
+}
+
+int BenchReadyLevel(Surface **backdrop, Surface **field)
+{
+    if (!BenchLoadLevel(backdrop, field))
+        return 0;
+    Selected = ForceList.empty() ? NULL : ForceList[0];
+    for (int frame = 0; frame < 260; frame++) {
+        if (frame < 200)
+            SpawnDot();
+        for (size_t i = 0; i < DotList.size(); i++)
+            DotList[i]->Tick(*field);
+    }
+    return 1;
+}
+
+void FrameMotion(FrameParts *f)
+{
+    for (size_t i = 0; i < DotList.size(); i++)
+        if (DotList[i])
+            DotList[i]->Tick(f->field);
+    TVector sel = Selected ? ToPixels(Selected->Loc) : TVector(0, 0);
+    f->vx = ViewOffset(sel.X, f->backdrop->GetWidth(), 320);
+    f->vy = ViewOffset(sel.Y, f->backdrop->GetHeight(), 240);
+}
+
+void FrameBackdrop(FrameParts *f)
+{
+    f->backdrop->Draw(TVector(f->vx, f->vy), TVector(320, 240), TVector(0, 0), NULL);
+}
+
+void FrameMusic(FrameParts *f)
+{
+    MusicPlayerCycle();
+    f->screen.WaitForBlitFinish();
+}
+
+void FrameDots(FrameParts *f)
+{
+    for (size_t i = 0; i < DotList.size(); i++) {
+        TDot *d = DotList[i];
+        if (!d)
+            continue;
+        TVector l = ToPixels(d->Loc), o = ToPixels(d->OldLoc);
+        TVector sl(l.X - f->vx, l.Y - f->vy), so(o.X - f->vx, o.Y - f->vy);
+        if (d->CrashTimer == 0) {
+            f->screen.DrawLine(sl, so, 0xFD90);
+        } else {
+            f->screen.DrawLine(sl, so, 0xF800);
+            f->backdrop->DrawLine(l, o, (int)(((unsigned)rand() << 8) & 0xF800));
+        }
+    }
+    f->screen.Flush();
+}
+
+static void HudText(char *hud, size_t size)
+{
+    snprintf(hud, size, "%i%%/%i%%", Rate, SuccesRate);
+}
+
+void FrameHud(FrameParts *f)
+{
+    for (size_t i = 0; i < ForceList.size(); i++) {
+        TForce *force = ForceList[i];
+        TVector p = ToPixels(force->Loc);
+        int icon = force->Power > 0 ? 1 : force->Power < 0 ? 0 : 2;
+        Font->DrawIcon(TVector(p.X - f->vx, p.Y - f->vy), icon);
+    }
+    if (Selected) {
+        TVector p = ToPixels(Selected->Loc);
+        Font->DrawIcon(TVector(p.X - f->vx, p.Y - f->vy), 4);
+    }
+    char hud[32];
+    HudText(hud, sizeof(hud));
+    Font->DrawCenterText(TVector(160, 0), hud, Rate < SuccesRate / 2 ? 1 : 0);
+}
+
+void FrameFlip(FrameParts *f)
+{
+    f->screen.Flip();
+}
+
+void OurFrame(FrameParts *f)
+{
+    FrameMotion(f);
+    FrameBackdrop(f);
+    FrameMusic(f);
+    FrameDots(f);
+    FrameHud(f);
+    FrameFlip(f);
+}
+
+/*
+** The same frame through SDL's blitter
+*/
+
+SDL_Surface *SdlOver(uint16_t *pixels, int w, int h)
+{
+    return SDL_CreateRGBSurfaceFrom(pixels, w, h, 16, w * 2, 0xF800, 0x07E0, 0x001F, 0);
+}
+
+SDL_Surface *SdlCopyOf(const Surface *s)
+{
+    SDL_Surface *out = SDL_CreateRGBSurface(SDL_SWSURFACE, s->Width, s->Height, 16, 0xF800, 0x07E0, 0x001F, 0);
+    for (int y = 0; y < s->Height; y++)
+        memcpy((uint8_t *)out->pixels + y * out->pitch, s->Pixels + y * s->Width, (size_t)s->Width * 2);
+    return out;
+}
+
+void SdlFrameOpen(SdlFrame *s, FrameParts *f)
+{
+    s->parts = f;
+    s->backdrop = SdlOver(f->backdrop->Pixels, f->backdrop->Width, f->backdrop->Height);
+    SDL_SetColorKey(s->backdrop, SDL_SRCCOLORKEY, COLOUR_KEY);
+    s->font = SdlOver(Font->Pixels, Font->Width, Font->Height);
+    SDL_SetColorKey(s->font, SDL_SRCCOLORKEY, COLOUR_KEY);
+    s->back = SdlOver((uint16_t *)(UpperMem + BACKBUFFER_OFFSET), 320, 240);
+    s->frame = SdlOver((uint16_t *)(UpperMem + FRAMEBUFFER_OFFSET), 320, 240);
+}
+
+void SdlFrameClose(SdlFrame *s)
+{
+    SDL_FreeSurface(s->backdrop);
+    SDL_FreeSurface(s->font);
+    SDL_FreeSurface(s->back);
+    SDL_FreeSurface(s->frame);
+}
+
+static void SdlBlit(SDL_Surface *from, int sx, int sy, int w, int h, SDL_Surface *to, int dx, int dy)
+{
+    SDL_Rect src = { (Sint16)sx, (Sint16)sy, (Uint16)w, (Uint16)h };
+    SDL_Rect dst = { (Sint16)dx, (Sint16)dy, 0, 0 };
+    SDL_BlitSurface(from, &src, to, &dst);
+}
+
+void SdlFrameBackdrop(SdlFrame *s)
+{
+    SdlBlit(s->backdrop, s->parts->vx, s->parts->vy, 320, 240, s->back, 0, 0);
+}
+
+// The font's cells exactly as DrawText and DrawIcon pick them.
+static void SdlCenterText(SdlFrame *s, TVector pos, const char *text, int style)
+{
+    int x = pos.X - 4 * (int)strlen(text);
+    for (const unsigned char *c = (const unsigned char *)text; *c; c++, x += 8)
+        SdlBlit(s->font, (*c % 16) * 8, (style * 4 + *c / 16) * 8 - 16, 8, 8, s->back, x, pos.Y);
+}
+
+static void SdlIcon(SdlFrame *s, TVector pos, int index)
+{
+    SdlBlit(s->font, 16 * index, 64, 16, 16, s->back, pos.X - 8, pos.Y - 8);
+}
+
+void SdlFrameHud(SdlFrame *s)
+{
+    FrameParts *f = s->parts;
+    for (size_t i = 0; i < ForceList.size(); i++) {
+        TForce *force = ForceList[i];
+        TVector p = ToPixels(force->Loc);
+        int icon = force->Power > 0 ? 1 : force->Power < 0 ? 0 : 2;
+        SdlIcon(s, TVector(p.X - f->vx, p.Y - f->vy), icon);
+    }
+    if (Selected) {
+        TVector p = ToPixels(Selected->Loc);
+        SdlIcon(s, TVector(p.X - f->vx, p.Y - f->vy), 4);
+    }
+    char hud[32];
+    HudText(hud, sizeof(hud));
+    SdlCenterText(s, TVector(160, 0), hud, Rate < SuccesRate / 2 ? 1 : 0);
+}
+
+void SdlFrameFlip(SdlFrame *s)
+{
+    SDL_BlitSurface(s->back, NULL, s->frame, NULL);
+}
+
+void SdlComposedFrame(SdlFrame *s)
+{
+    FrameMotion(s->parts);
+    SdlFrameBackdrop(s);
+    FrameMusic(s->parts);
+    FrameDots(s->parts);
+    SdlFrameHud(s);
+    SdlFrameFlip(s);
+}

@@ -1,0 +1,88 @@
+// The console's hardware as the register backend sees it: the system
+// register block, the frame buffer and the 2D blitter's register block, all
+// reached through "/dev/mem".
+//
+// On the console (PP_CONSOLE) a register access is a volatile 32-bit load or
+// store in the mapped block. Everywhere else the same backend code runs
+// against the blitter model, which stands in for "/dev/mem" and whose
+// registers are reached through two calls instead of a mapping, so that it
+// sees every access in program order.
+#ifndef REGS_H
+#define REGS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+// Blitter registers, by byte offset in the block.
+#define BLIT_DST_CTRL   0x00
+#define BLIT_DST_ADDR   0x04
+#define BLIT_DST_STRIDE 0x08
+#define BLIT_SRC_CTRL   0x0C
+#define BLIT_SRC_ADDR   0x10
+#define BLIT_SRC_STRIDE 0x14
+#define BLIT_PAT_CTRL   0x20
+#define BLIT_PAT_FG     0x24
+#define BLIT_PAT_BG     0x28
+#define BLIT_SIZE       0x2C
+#define BLIT_OP         0x30
+#define BLIT_STATUS     0x34
+
+// Control values: 16-bit pixels, bit 4 for a first pixel in the upper half
+// of its 32-bit word (an odd X, since every row starts word-aligned).
+#define BLIT_DST_16BPP  0x60
+#define BLIT_SRC_16BPP  0x1A0
+#define BLIT_ODD_X      0x10
+#define BLIT_PAT_SOLID  0x30
+
+// Operation values: a raster operation (0xCC source, 0xF0 pattern), left to
+// right (bit 8), top to bottom (bit 9), bit 10 for the flip, and the colour
+// key (bit 11, the key in bits 16-31).
+#define BLIT_OP_FILL    0x000003F0u
+#define BLIT_OP_KEYCOPY 0xF81F0BCCu
+#define BLIT_OP_FLIP    0x000007CCu
+
+#define BLIT_BUSY       1
+
+// Physical ranges mapped at start-up.
+#define SYSREGS_PHYS    0xC0000000u
+#define SYSREGS_SIZE    0x10000
+#define FB_PHYS         0x3101000u
+#define FB_SIZE         (320 * 240 * 2)
+#define BLITTER_PHYS    0xE0020000u
+#define BLITTER_SIZE    256
+
+// The two clock-enable registers of the system block (16-bit).
+#define SYS_CLK_IO      0x904   // bit 10: the fast I/O clock
+#define SYS_CLK_GFX     0x90A   // bit 2: the graphics clock; all bits are set
+
+extern int memfd;
+extern volatile uint16_t *memregs16;
+extern volatile uint32_t *memregs32;
+extern void *fb0;
+extern volatile uint32_t *blitter32;
+
+#ifdef PP_CONSOLE
+
+static inline uint32_t BlitRead(uint32_t off) { return blitter32[off >> 2]; }
+static inline void BlitWrite(uint32_t off, uint32_t v) { blitter32[off >> 2] = v; }
+
+#else
+
+#include "model/BlitterModel.h"
+
+static inline uint32_t BlitRead(uint32_t off) { return ModelRead(off); }
+static inline void BlitWrite(uint32_t off, uint32_t v) { ModelWrite(off, v); }
+
+#endif
+
+// The register sequences, under their own names so that a test on a machine
+// without the console can stand between the portable code and them (the
+// Backend* entry points are weak there).
+class Surface;
+void RegsFill(Surface *t, int x1, int y1, int x2, int y2, int colour);
+void RegsCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t, int dx, int dy);
+void RegsFlip();
+void RegsWait();
+void RegsFlush();
+
+#endif

@@ -1,0 +1,53 @@
+// The machine of the ARM test programs: headless, and without an SDL
+// library. Upper memory is any 32 MB the process owns, as on the desktop;
+// shown frames go nowhere; and with no image library every picture fails to
+// decode, as a broken file would, so the loaders leave empty surfaces.
+#include "Platform.h"
+#include "GP2xUpperMemory.h"
+
+#include <SDL_image.h>
+#include <sys/mman.h>
+
+void *PlatformMapUpperMem(int *fd)
+{
+    static void *window;
+    *fd = -1;
+    if (!window) {
+        window = mmap(NULL, UPPER_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (window == MAP_FAILED)
+            window = NULL;
+    }
+    return window;
+}
+
+void PlatformUnmapUpperMem(int fd) {}
+void PlatformPresent(const uint16_t *frame) {}
+
+// Every decoder SDL_image offers, each finding nothing it can read.
+SDL_Surface *IMG_Load(const char *file) { return NULL; }
+
+SDL_Surface *IMG_Load_RW(SDL_RWops *src, int freesrc)
+{
+    if (src && freesrc)
+        SDL_RWclose(src);
+    return NULL;
+}
+
+SDL_Surface *IMG_LoadTyped_RW(SDL_RWops *src, int freesrc, char *type)
+{
+    return IMG_Load_RW(src, freesrc);
+}
+
+#define NO_FORMAT(f) \
+    int IMG_is##f(SDL_RWops *src) { return 0; } \
+    SDL_Surface *IMG_Load##f##_RW(SDL_RWops *src) { return NULL; }
+NO_FORMAT(ICO) NO_FORMAT(CUR) NO_FORMAT(BMP) NO_FORMAT(GIF) NO_FORMAT(JPG)
+NO_FORMAT(LBM) NO_FORMAT(PCX) NO_FORMAT(PNG) NO_FORMAT(PNM) NO_FORMAT(TIF)
+NO_FORMAT(XCF) NO_FORMAT(XPM) NO_FORMAT(XV) NO_FORMAT(WEBP)
+SDL_Surface *IMG_LoadTGA_RW(SDL_RWops *src) { return NULL; }
+
+// Nothing is ever decoded, so there is never a picture to convert.
+SDL_Surface *SDL_DisplayFormat(SDL_Surface *surface) { return NULL; }
+void SDL_FreeSurface(SDL_Surface *surface) {}
+int SDL_LockSurface(SDL_Surface *surface) { return -1; }
+void SDL_UnlockSurface(SDL_Surface *surface) {}
