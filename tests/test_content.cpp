@@ -141,7 +141,7 @@ TEST(ContentSplash, FullScreenPictureWithoutHoles)
 }
 
 struct Wav {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec fmt;
     std::vector<int16_t> samples;
     bool ok = false;
 };
@@ -151,7 +151,7 @@ static Wav LoadWav(const std::string &name)
     Wav w;
     Uint8 *buf = NULL;
     Uint32 len = 0;
-    if (SDL_LoadWAV(GamePath(name).c_str(), &w.spec, &buf, &len) == NULL)
+    if (SDL_LoadWAV(GamePath(name).c_str(), &w.fmt, &buf, &len) == NULL)
         return w;
     w.samples.assign((int16_t *)buf, (int16_t *)buf + len / 2);
     SDL_FreeWAV(buf);
@@ -164,9 +164,9 @@ TEST(ContentSounds, FormatLengthAndLevel)
     for (int i = 2; i < 9; i++) {
         Wav w = LoadWav(ContentFiles[i]);
         ASSERT_TRUE(w.ok) << ContentFiles[i] << ": " << SDL_GetError();
-        EXPECT_EQ(w.spec.freq, 22050) << ContentFiles[i];
-        EXPECT_EQ(w.spec.channels, 1) << ContentFiles[i];
-        EXPECT_EQ(w.spec.format, AUDIO_S16LSB) << ContentFiles[i];
+        EXPECT_EQ(w.fmt.freq, 22050) << ContentFiles[i];
+        EXPECT_EQ(w.fmt.channels, 1) << ContentFiles[i];
+        EXPECT_EQ(w.fmt.format, AUDIO_S16LSB) << ContentFiles[i];
         double seconds = w.samples.size() / 22050.0;
         EXPECT_GE(seconds, 0.05) << ContentFiles[i];
         EXPECT_LE(seconds, 2.0) << ContentFiles[i];
