@@ -852,6 +852,17 @@ void OuterLoop()
     }
 }
 
+// Half brightness, for the splash picture's use as a background: each
+// RGB565 field halved, the mask clearing what it received from its neighbour.
+void DarkenSurface(Surface *s)
+{
+    for (int x = 0; x < s->GetWidth(); x++)
+        for (int y = 0; y < s->GetHeight(); y++) {
+            TVector p(x, y);
+            s->SetPixel(p, (s->GetPixel(p) >> 1) & 0x7BEF);
+        }
+}
+
 static Mix_Chunk *LoadSound(const char *path)
 {
     return Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
@@ -900,12 +911,7 @@ int main(int argc, char **argv)
 
     LoadSinCosTable();
 
-    // Half brightness for the menu's background: each RGB565 field halved.
-    for (int x = 0; x < Splash->GetWidth(); x++)
-        for (int y = 0; y < Splash->GetHeight(); y++) {
-            TVector p(x, y);
-            Splash->SetPixel(p, (Splash->GetPixel(p) >> 1) & 0x7BEF);
-        }
+    DarkenSurface(Splash);
 
     InitSounds();
     OuterLoop();

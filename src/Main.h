@@ -27,6 +27,7 @@ void MusicStop();
 void MenuLoop();
 void MainLoop();
 void OuterLoop();
+void DarkenSurface(Surface *s);
 void InitSounds();
 void DestroySounds();
 
