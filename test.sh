@@ -9,6 +9,8 @@ jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
+# The other build folders take the Lua source this one fetched.
+[ -n "${PP_LUA_TARBALL:-}" ] || export PP_LUA_TARBALL="$PWD/build/deps/lua5.1_5.1.5.orig.tar.gz"
 (cd build && ctest --output-on-failure -j"$jobs")
 # The installed game in a real window.
 tests/desktop/xvfb-test.sh build
