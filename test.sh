@@ -22,6 +22,9 @@ cmake --build build-regs -j"$jobs"
 (cd build-regs && ctest --output-on-failure -j"$jobs")
 scripts/arm-test.sh build-arm
 
+# Every fuzz target a minute from its corpus.
+scripts/fuzz.sh 60
+
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DPP_SANITIZE=ON >/dev/null
 cmake --build build-san -j"$jobs"
 (cd build-san && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs")

@@ -135,6 +135,46 @@ static int BmpHeaderSound(const uint8_t *b, int n)
     return offset >= 14 + info;
 }
 
+// SDL_image's PNG reader never looks at what a read returned, so a chunk
+// that claims more bytes than the picture holds has libpng grind through
+// stale buffers for seconds. The chunks are walked first, by reading them:
+// each must be there whole, the walk must reach IEND, and the whole file
+// must stay under a size that no picture upper memory can hold needs.
+#define PNG_MAX_BYTES (64u * 1024u * 1024u)
+
+static int ReadAway(SDL_RWops *rw, uint32_t n)
+{
+    uint8_t scratch[4096];
+    while (n > 0) {
+        int want = n < sizeof(scratch) ? (int)n : (int)sizeof(scratch);
+        int got = SDL_RWread(rw, scratch, 1, want);
+        if (got <= 0)
+            return 0;
+        n -= (uint32_t)got;
+    }
+    return 1;
+}
+
+static int PngChunksWhole(SDL_RWops *rw)
+{
+    uint32_t total = 8;
+    if (!ReadAway(rw, 8))   // the signature
+        return 0;
+    for (;;) {
+        uint8_t h[8];
+        if (SDL_RWread(rw, h, 1, 8) != 8)
+            return 0;
+        uint32_t len = Get32BE(h);
+        if (len > PNG_MAX_BYTES || total + len + 12 > PNG_MAX_BYTES)
+            return 0;
+        total += len + 12;
+        if (!ReadAway(rw, len + 4))   // the data and its CRC
+            return 0;
+        if (memcmp(h + 4, "IEND", 4) == 0)
+            return 1;
+    }
+}
+
 static SDL_Surface *LoadPackPicture(SDL_RWops *rw)
 {
     static const uint8_t png[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
@@ -147,6 +187,8 @@ static SDL_Surface *LoadPackPicture(SDL_RWops *rw)
         return NULL;
     if (n >= 24 && memcmp(head, png, 8) == 0 && memcmp(head + 12, "IHDR", 4) == 0) {
         if (!PictureFits(Get32BE(head + 16), Get32BE(head + 20)))
+            return NULL;
+        if (!PngChunksWhole(rw) || SDL_RWseek(rw, start, SEEK_SET) < 0)
             return NULL;
         return IMG_LoadPNG_RW(rw);
     }

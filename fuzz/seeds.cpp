@@ -1,0 +1,370 @@
+// ppseeds OUT [PACK.zip ...]
+// Writes the seed corpora of the fuzz targets into OUT/pack, OUT/picture,
+// OUT/script and OUT/zipstream: small level packs, pictures in the BMP
+// variants SDL_image reads and in PNG, level scripts, and stream programs.
+// The members of every pack named on the command line join the corpora too.
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+#include <unzip.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Gen.h"
+
+static std::string Out;
+
+static void Put(std::string &b, size_t at, uint32_t v, int n)
+{
+    if (b.size() < at + n)
+        b.resize(at + n);
+    for (int i = 0; i < n; i++)
+        b[at + i] = (char)(v >> (8 * i));
+}
+
+static bool Save(const std::string &dir, const std::string &name, const std::string &bytes)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(Out + "/" + dir, ec);
+    std::string path = Out + "/" + dir + "/" + name;
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    return fclose(f) == 0;
+}
+
+static std::string Slurp(const std::string &path)
+{
+    std::string s;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return s;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
+        s.append(buf, n);
+    fclose(f);
+    return s;
+}
+
+// A BMP with a 40-byte info header. Rows are given bottom-up as the file
+// stores them; extra goes between the header and the pixel data (a palette
+// or the bit masks).
+static std::string Bmp(int w, int h, int bits, int compression, const std::string &extra,
+                       const std::string &pixels, int colours = 0)
+{
+    std::string b = "BM";
+    uint32_t offset = 54 + (uint32_t)extra.size();
+    Put(b, 2, offset + (uint32_t)pixels.size(), 4);
+    Put(b, 10, offset, 4);
+    Put(b, 14, 40, 4);
+    Put(b, 18, (uint32_t)w, 4);
+    Put(b, 22, (uint32_t)h, 4);
+    Put(b, 26, 1, 2);
+    Put(b, 28, bits, 2);
+    Put(b, 30, compression, 4);
+    Put(b, 34, (uint32_t)pixels.size(), 4);
+    Put(b, 46, colours, 4);
+    Put(b, 50, 0, 4);
+    return b + extra + pixels;
+}
+
+static std::string Palette(int n)
+{
+    std::string p;
+    for (int i = 0; i < n; i++) {
+        p += (char)(i * 37);          // blue
+        p += (char)(i * 91);          // green
+        p += (char)(255 - i * 13);    // red
+        p += (char)0;
+    }
+    return p;
+}
+
+// Uncompressed rows of w pixels at the given bit count, each padded to 4 bytes.
+static std::string Rows(int w, int h, int bits)
+{
+    std::string px;
+    int pitch = ((w * bits + 31) / 32) * 4;
+    for (int y = 0; y < h; y++)
+        for (int i = 0; i < pitch; i++)
+            px += (char)(y * 17 + i * 5);
+    return px;
+}
+
+static std::string Rle8(int w, int h)
+{
+    std::string px;
+    for (int y = 0; y < h; y++) {
+        px += (char)w;
+        px += (char)(y & 7);
+        px += '\0';
+        px += '\0';   // end of line
+    }
+    px += '\0';
+    px += '\1';       // end of picture
+    return px;
+}
+
+static std::string Rle4(int w, int h)
+{
+    std::string px;
+    for (int y = 0; y < h; y++) {
+        px += (char)w;
+        px += (char)(0x12 + y);
+        px += '\0';
+        px += '\0';
+    }
+    px += '\0';
+    px += '\1';
+    return px;
+}
+
+static std::string Bmp24(int w, int h, uint32_t (*rgb)(int, int))
+{
+    int pitch = (w * 3 + 3) & ~3;
+    std::string px((size_t)pitch * h, '\0');
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            Put(px, (size_t)(h - 1 - y) * pitch + 3 * x, rgb(x, y), 3);
+    return Bmp(w, h, 24, 0, "", px);
+}
+
+static std::string Png(int w, int h)
+{
+    Picture pic(w, h, 255, 0, 255);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if ((x + y) % 5 == 0)
+                pic.Set(x, y, x * 9, y * 7, 40);
+    std::string tmp = Out + "/.png";
+    WritePng(tmp, pic);
+    std::string s = Slurp(tmp);
+    remove(tmp.c_str());
+    return s;
+}
+
+static uint32_t Shade(int x, int y) { return (uint32_t)(x * 3 + y * 5) << 8; }
+static uint32_t Free(int, int) { return 0xFF00FF; }
+static uint32_t Walls(int x, int y)
+{
+    if (x >= 280 && y >= 100 && y < 140)
+        return 0x000000;
+    if (x == 200 || y == 5)
+        return 0x00FF00;
+    return 0xFF00FF;
+}
+
+struct Member {
+    std::string name, data;
+    int method, level;
+};
+
+static std::string Zip(const std::vector<Member> &members)
+{
+    std::string tmp = Out + "/.zip";
+    zipFile zf = zipOpen(tmp.c_str(), APPEND_STATUS_CREATE);
+    if (!zf)
+        return "";
+    for (const Member &m : members) {
+        zip_fileinfo info = {};
+        zipOpenNewFileInZip(zf, m.name.c_str(), &info, NULL, 0, NULL, 0, NULL, m.method, m.level);
+        zipWriteInFileInZip(zf, m.data.data(), (unsigned)m.data.size());
+        zipCloseFileInZip(zf);
+    }
+    zipClose(zf, NULL);
+    std::string s = Slurp(tmp);
+    remove(tmp.c_str());
+    return s;
+}
+
+static const char *const Scripts[] = {
+    "Start(160, 120, 90, 30, 3)\nSucces(60)\nForce(100, 50, -20)\nLevelName('FIRST STEPS')\nWrap(1)\n",
+    "Start(10, 100, 0, 0, 4) Succes(50) Force(100, 100, 5) Force(200, 60, -30) LevelName(12)",
+    "local n = 0 for i = 1, 20 do n = n + i end Succes(n % 100) Force(n, n, -n)",
+    "local function f(a) if a < 2 then return a end return f(a - 1) + f(a - 2) end Succes(f(12))",
+    "local t = { 1, 2, 3, x = 4 } t[#t + 1] = t.x Succes(#t) LevelName('T' .. #t .. 'X')",
+    "Succes(010 + 0x1F - 7 % 3 + 7 / -2 + 2 ^ 10)",
+    "Succes(2147483647 + 1) Start(-2147483648, 0, -45, 1, 0)",
+    "local s = 'ab' for i = 1, 8 do s = s .. s end LevelName(s)",
+    "Succes('60') LevelName(('x'):rep(3))",
+    "Succes(5)\nprint('hi')\n",
+    "local z = 0 Succes(1 / z)",
+    "Succes((-2147483647 - 1) / -1)",
+    "repeat local a = 1 until a == 1 while false do end Wrap(0)",
+    "Force(1, 2) Start(1) Succes() LevelName()",
+    "--[[ long\ncomment ]] local a, b = [[raw]], \"q\\n\" LevelName(a .. b)",
+    "Succes(#'abc' == 3 and 1 or 2) Wrap(not nil and 1)",
+    "local t = setmetatable and 1 Succes(t)",
+    "for k, v in next, {} do end",
+};
+
+static std::vector<Member> Level(int n, const std::string &b, const std::string &f, const std::string &script,
+                                 int method = 8, int level = 6)
+{
+    std::string i = std::to_string(n);
+    return { { "level" + i + "b.bmp", b, method, level },
+             { "level" + i + "f.bmp", f, method, level },
+             { "level" + i + ".lua", script, method, level } };
+}
+
+static void Packs()
+{
+    std::string big = Bmp24(320, 240, Shade), walls = Bmp24(320, 240, Walls);
+    std::string small = Bmp24(8, 6, Shade), smallFree = Bmp24(8, 6, Free);
+    std::vector<Member> m = Level(1, big, walls, Scripts[0]);
+    std::vector<Member> two = Level(2, small, smallFree, Scripts[1]);
+    m.insert(m.end(), two.begin(), two.end());
+    Save("pack", "two-levels.zip", Zip(m));
+    Save("pack", "stored.zip", Zip(Level(1, small, smallFree, Scripts[2], 0, 0)));
+    Save("pack", "walls-stored.zip", Zip(Level(1, Bmp24(40, 30, Shade), Bmp24(40, 30, Walls), Scripts[1], 0, 0)));
+    Save("pack", "png.zip", Zip(Level(1, Png(16, 12), smallFree, Scripts[3])));
+    Save("pack", "wrap.zip", Zip(Level(1, small, smallFree, "Wrap(1) Start(4, 3, 45, 90, 9) Force(4, 3, 70)", 0, 0)));
+    Save("pack", "case.zip", Zip({ { "LEVEL1B.BMP", small, 0, 0 }, { "Level1F.bmp", smallFree, 0, 0 },
+                                   { "level1.LUA", Scripts[4], 0, 0 } }));
+}
+
+static void Pictures()
+{
+    struct { const char *name; std::string data; } pics[] = {
+        { "rgb24.bmp", Bmp24(13, 7, Shade) },
+        { "pal8.bmp", Bmp(9, 5, 8, 0, Palette(256), Rows(9, 5, 8)) },
+        { "pal8-16colours.bmp", Bmp(9, 5, 8, 0, Palette(16), Rows(9, 5, 8), 16) },
+        { "pal4.bmp", Bmp(11, 4, 4, 0, Palette(16), Rows(11, 4, 4)) },
+        { "pal1.bmp", Bmp(17, 3, 1, 0, Palette(2), Rows(17, 3, 1)) },
+        { "rle8.bmp", Bmp(12, 4, 8, 1, Palette(256), Rle8(12, 4)) },
+        { "rle4.bmp", Bmp(12, 4, 4, 2, Palette(16), Rle4(12, 4)) },
+        { "rgb16.bmp", Bmp(7, 5, 16, 0, "", Rows(7, 5, 16)) },
+        { "bitfields16.bmp", [] {
+              std::string masks;
+              Put(masks, 0, 0xF800, 4);
+              Put(masks, 4, 0x07E0, 4);
+              Put(masks, 8, 0x001F, 4);
+              return Bmp(7, 5, 16, 3, masks, Rows(7, 5, 16));
+          }() },
+        { "rgb32.bmp", Bmp(6, 6, 32, 0, "", Rows(6, 6, 32)) },
+        { "topdown.bmp", [] {
+              std::string b = Bmp24(5, 4, Shade);
+              Put(b, 22, (uint32_t)-4, 4);
+              return b;
+          }() },
+        { "os2.bmp", [] {
+              std::string b = "BM";
+              std::string px = Rows(5, 3, 24);
+              Put(b, 2, 26 + (uint32_t)px.size(), 4);
+              Put(b, 10, 26, 4);
+              Put(b, 14, 12, 4);
+              Put(b, 18, 5, 2);
+              Put(b, 20, 3, 2);
+              Put(b, 22, 1, 2);
+              Put(b, 24, 24, 2);
+              return b + px;
+          }() },
+        { "wide321.bmp", Bmp24(321, 2, Shade) },
+        { "rgb.png", Png(19, 11) },
+        // The two headers that once cost a crash and 2 GiB.
+        { "bits-0x3004.bmp", [] {
+              std::string b = Bmp(4, 4, 24, 0, "", std::string(72, '\x11'));
+              Put(b, 28, 0x3004, 2);
+              return b;
+          }() },
+        { "16383x32767.bmp", Bmp(16383, 32767, 24, 0, "", std::string(64, '\x22')) },
+    };
+    for (auto &p : pics) {
+        // The first byte picks the stream: from memory, a stored member, a deflated one.
+        Save("picture", std::string("mem-") + p.name, std::string(1, '\0') + p.data);
+        Save("picture", std::string("zip-") + p.name, std::string(1, '\1') + p.data);
+        Save("picture", std::string("deflated-") + p.name, std::string(1, '\3') + p.data);
+    }
+}
+
+static void ScriptSeeds()
+{
+    int i = 0;
+    for (const char *s : Scripts)
+        Save("script", "s" + std::to_string(i++) + ".lua", s);
+}
+
+// Stream programs: a member and steps of reads, seeks and reopenings.
+static void StreamSeeds()
+{
+    std::string member;
+    for (int i = 0; i < 1500; i++)
+        member += (char)(i % 251);
+    auto prog = [&](int flags, const std::vector<std::vector<int>> &steps, bool damage) {
+        std::string p(1, (char)flags);
+        Put(p, 1, (uint32_t)member.size(), 2);
+        p += member;
+        if (damage) {
+            p += (char)40;
+            p += (char)0;
+            p += (char)2;
+        }
+        for (auto &s : steps) {
+            p += (char)s[0];
+            p += (char)(s[1] & 0xFF);
+            p += (char)(s[1] >> 8);
+        }
+        return p;
+    };
+    std::vector<std::vector<int>> mixed = { { 0, 100 }, { 5, 0 }, { 2, 54 }, { 0, 2 }, { 3, 10 },
+                                            { 1 | 8, 40 }, { 4, 32768 }, { 3 | 8, 5 }, { 2, 5000 },
+                                            { 0, 10 }, { 6, 0 }, { 0, 3000 }, { 6 | 8, 0 }, { 0, 50 } };
+    std::vector<std::vector<int>> through = { { 0, 700 }, { 0, 700 }, { 0, 700 }, { 0, 10 } };
+    Save("zipstream", "deflated", prog(1 | 2, mixed, false));
+    Save("zipstream", "stored", prog(0, mixed, false));
+    Save("zipstream", "level0", prog(1 | 6, mixed, false));
+    Save("zipstream", "damaged-deflated", prog(1 | 2 | 8, through, true));
+    Save("zipstream", "damaged-stored", prog(8, through, true));
+}
+
+// Every member of a real pack: the pack itself, its pictures, its scripts.
+static void FromPack(const std::string &path, int index)
+{
+    std::string base = std::filesystem::path(path).stem().string() + "-" + std::to_string(index);
+    Save("pack", base + ".zip", Slurp(path));
+    unzFile zip = unzOpen(path.c_str());
+    if (!zip)
+        return;
+    for (int err = unzGoToFirstFile(zip); err == UNZ_OK; err = unzGoToNextFile(zip)) {
+        char name[256];
+        unz_file_info info;
+        if (unzGetCurrentFileInfo(zip, &info, name, sizeof(name), NULL, 0, NULL, 0) != UNZ_OK ||
+            info.uncompressed_size > 4 * 1024 * 1024 || unzOpenCurrentFile(zip) != UNZ_OK)
+            continue;
+        std::string data(info.uncompressed_size, '\0');
+        int got = unzReadCurrentFile(zip, &data[0], (unsigned)data.size());
+        unzCloseCurrentFile(zip);
+        if (got != (int)data.size())
+            continue;
+        std::string n = name, lower;
+        for (char c : n)
+            lower += (char)tolower((unsigned char)c);
+        std::string flat = base + "-" + std::filesystem::path(n).filename().string();
+        if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".lua") == 0)
+            Save("script", flat, data);
+        else if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".bmp") == 0 && data.size() < 64 * 1024)
+            Save("picture", flat, std::string(1, '\0') + data);
+    }
+    unzClose(zip);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: ppseeds OUT [PACK.zip ...]\n");
+        return 2;
+    }
+    Out = argv[1];
+    Packs();
+    Pictures();
+    ScriptSeeds();
+    StreamSeeds();
+    for (int i = 2; i < argc; i++)
+        FromPack(argv[i], i - 1);
+    return 0;
+}

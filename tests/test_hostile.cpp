@@ -1,0 +1,937 @@
+// The bad-input matrix: packs, pictures and scripts from strangers, a packs
+// folder and a data folder in a state nobody planned, no sound device, and a
+// music card holding whatever a person put there. Every row is handed to the
+// real game code, states what the game prints, and then shows that the game
+// carries on: the next level or menu still plays, upper memory is as it
+// was, the music player still finds and plays a good track.
+#include <gtest/gtest.h>
+#include <SDL_mixer.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <zlib.h>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "LoopFixture.h"
+#include "Music.h"
+
+namespace {
+
+// --- packs, and damage done to them --------------------------------------------
+
+uint32_t Get32(const std::string &z, size_t at)
+{
+    return (uint32_t)(uint8_t)z[at] | (uint32_t)(uint8_t)z[at + 1] << 8 |
+           (uint32_t)(uint8_t)z[at + 2] << 16 | (uint32_t)(uint8_t)z[at + 3] << 24;
+}
+
+void Set32(std::string &z, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        z[at + i] = (char)(v >> (8 * i));
+}
+
+// Where the central directory keeps the record of the member called name.
+size_t CentralRecord(const std::string &z, const std::string &name)
+{
+    size_t end = z.rfind(std::string("PK\x05\x06", 4));
+    if (end == std::string::npos)
+        return std::string::npos;
+    size_t at = Get32(z, end + 16);
+    while (at + 46 <= z.size() && Get32(z, at) == 0x02014b50) {
+        size_t n = (uint8_t)z[at + 28] | (uint8_t)z[at + 29] << 8;
+        size_t extra = (uint8_t)z[at + 30] | (uint8_t)z[at + 31] << 8;
+        size_t comment = (uint8_t)z[at + 32] | (uint8_t)z[at + 33] << 8;
+        if (z.compare(at + 46, n, name) == 0)
+            return at;
+        at += 46 + n + extra + comment;
+    }
+    return std::string::npos;
+}
+
+// Both headers of a member claim a size other than what its data inflates to.
+void ClaimSize(const std::string &path, const std::string &name, uint32_t size)
+{
+    std::string z = ReadFileBytes(path);
+    size_t c = CentralRecord(z, name);
+    ASSERT_NE(c, std::string::npos) << name;
+    Set32(z, c + 24, size);
+    Set32(z, Get32(z, c + 42) + 22, size);
+    WriteFileBytes(path, z);
+}
+
+// The central directory sends a member to another one's local header, or
+// into the middle of another one's data.
+void PointAt(const std::string &path, const std::string &name, const std::string &other, uint32_t plus)
+{
+    std::string z = ReadFileBytes(path);
+    size_t c = CentralRecord(z, name), o = CentralRecord(z, other);
+    ASSERT_NE(c, std::string::npos) << name;
+    ASSERT_NE(o, std::string::npos) << other;
+    Set32(z, c + 42, Get32(z, o + 42) + plus);
+    WriteFileBytes(path, z);
+}
+
+// A BMP header with the fields a hostile picture plays with; data bytes of
+// 0x55 follow it.
+std::string BmpHeader(int32_t w, int32_t h, int bits, uint32_t offset, size_t data)
+{
+    std::string b(54, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    Set32(b, 2, (uint32_t)(54 + data));
+    Set32(b, 10, offset);
+    Set32(b, 14, 40);
+    Set32(b, 18, (uint32_t)w);
+    Set32(b, 22, (uint32_t)h);
+    b[26] = 1;
+    b[28] = (char)(bits & 0xFF);
+    b[29] = (char)(bits >> 8);
+    return b + std::string(data, '\x55');
+}
+
+std::string Backdrop(int w, int h)
+{
+    return MakeBmp(w, h, [](int x, int y) { return (uint32_t)(x * 7 + y * 3) << 8; });
+}
+
+std::string FreeField(int w, int h)
+{
+    return MakeBmp(w, h, [](int, int) { return (uint32_t)FREE_RGB; });
+}
+
+std::vector<ZipMember> Level1(const std::string &b, const std::string &f, const std::string &script)
+{
+    return { { "level1b.bmp", b }, { "level1f.bmp", f }, { "level1.lua", script } };
+}
+
+const char *const GoodScript = "Start(20, 20, 30, 20, 6) Succes(50) Force(160, 120, 30) LevelName('GOOD')";
+
+std::string PrecompiledChunk()
+{
+    lua_State *L = luaL_newstate();
+    luaL_loadstring(L, "Succes(99)");
+    std::string chunk;
+    lua_dump(L, [](lua_State *, const void *p, size_t n, void *ud) {
+        ((std::string *)ud)->append((const char *)p, n);
+        return 0;
+    }, &chunk);
+    lua_close(L);
+    return chunk;
+}
+
+// --- the real game binary ----------------------------------------------------
+
+struct GameRun {
+    std::string out;
+    int status = -1;
+};
+
+// Starts the game in folder dir, waits until it has printed `until`, then
+// ends it with SIGTERM as a desktop session would.
+GameRun RunGame(const std::string &dir, const char *audio, const char *until)
+{
+    int fds[2];
+    GameRun r;
+    if (pipe(fds) != 0)
+        return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        signal(SIGINT, SIG_DFL);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", audio, 1);
+        setenv("PP_MUSIC_DIR", "", 1);
+        if (chdir(dir.c_str()) != 0)
+            _exit(99);
+        execl(PP_GAME_DIR "/particlepilgrim", "particlepilgrim", (char *)NULL);
+        _exit(98);
+    }
+    close(fds[1]);
+    bool sent = false;
+    time_t start = time(NULL);
+    for (;;) {
+        struct pollfd p = { fds[0], POLLIN, 0 };
+        if (poll(&p, 1, 100) > 0) {
+            char buf[4096];
+            ssize_t n = read(fds[0], buf, sizeof(buf));
+            if (n <= 0)
+                break;
+            r.out.append(buf, n);
+        }
+        if (!sent && r.out.find(until) != std::string::npos) {
+            kill(pid, SIGTERM);
+            sent = true;
+        }
+        if (time(NULL) - start > 60) {
+            kill(pid, SIGKILL);
+            r.out += "\n(killed: the game did not end)";
+            break;
+        }
+    }
+    close(fds[0]);
+    waitpid(pid, &r.status, 0);
+    return r;
+}
+
+// --- the music card --------------------------------------------------------------
+
+bool Encode(const std::string &path, double seconds)
+{
+    std::string wav = path + ".wav";
+    char synth[64];
+    snprintf(synth, sizeof(synth), " synth %.2f sine 440", seconds);
+    std::string cmd = "sox -n -q -r 22050 -c 1 -b 16 '" + wav + "'" + synth + " && ";
+    if (path.compare(path.size() - 4, 4, ".ogg") == 0)
+        cmd += "oggenc -Q -o '" + path + "' '" + wav + "'";
+    else
+        cmd += "lame --quiet '" + wav + "' '" + path + "'";
+    cmd += " && rm -f '" + wav + "'";
+    return system(cmd.c_str()) == 0;
+}
+
+// The block table as start-up left it.
+int32_t StartBlocks[UPPER_BLOCKS];
+
+bool BlocksAsAtStart()
+{
+    return memcmp(StartBlocks, TakenSize, sizeof(StartBlocks)) == 0;
+}
+
+long PeakKb()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// --- the matrix --------------------------------------------------------------------
+
+enum Kind { LEVEL, MENU, MUSIC, BINARY };
+
+class Hostile;
+
+struct Row {
+    const char *what;
+    Kind kind;
+    // Lays out the row's files: the pack packs/x.zip, the packs folder, the
+    // music card (card), or the data folder the binary runs in (dir).
+    std::function<void(Hostile &)> arrange;
+    std::vector<std::string> printed;      // lines the game prints, each whole
+    std::vector<std::string> notPrinted;   // and what it must not print
+    std::function<void(Hostile &)> check;  // what else holds afterwards
+    int frames = 5;                        // LEVEL: frames played; MUSIC: calls
+};
+
+class Hostile : public LoopTest {
+public:
+    std::string card, dir, out, err;
+    GameRun game;
+    long peakBefore = 0;
+    int calls = 0;
+    // MUSIC rows may act between two calls of the player.
+    std::function<void(int call)> between;
+
+    void Put(const std::string &file, const std::vector<ZipMember> &members) { Pack(file, members); }
+
+    // A card with one good track in a folder, which the search reaches only
+    // after every entry a row puts at the top.
+    void NewCard()
+    {
+        std::filesystem::remove_all(card);
+        mkdir(card.c_str(), 0755);
+        mkdir((card + "/later").c_str(), 0755);
+        ASSERT_TRUE(Encode(card + "/later/good.ogg", 3.0));
+    }
+
+    void SetUp() override
+    {
+        LoopTest::SetUp();
+        memcpy(StartBlocks, TakenSize, sizeof(StartBlocks));
+        Pack("good.zip", Level1(Backdrop(320, 240), FreeField(320, 240), GoodScript));
+        card = tmp.Dir + "/card";
+        NewCard();
+        dir = tmp.Dir + "/data";
+        mkdir(dir.c_str(), 0755);
+        // The music rows need the mixer the game opens at start-up.
+        if (!Mix_QuerySpec(NULL, NULL, NULL)) {
+            SDL_InitSubSystem(SDL_INIT_AUDIO);
+            Mix_OpenAudio(22050, 0x8010, 1, 1024);
+        }
+    }
+    void TearDown() override
+    {
+        Mix_HaltMusic();
+        CleanMusicPlayer();
+        MusicDirDone = 0;
+        unsetenv("PP_MUSIC_DIR");
+        LoopTest::TearDown();
+    }
+
+    void Capture()
+    {
+        fflush(stdout);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+    }
+    void Release()
+    {
+        fflush(stdout);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+    }
+
+    // Plays pack file from level 1 for at most frames frames.
+    void PlayFor(const char *file, int frames)
+    {
+        ScriptReset();
+        ScriptQuit(frames);
+        MainQuit = 0;
+        snprintf(LoadPack, sizeof(LoadPack), "%s", file);
+        MainLoop();
+        ScriptReset();
+    }
+
+    void Run(const Row &r)
+    {
+        peakBefore = PeakKb();
+        switch (r.kind) {
+        case LEVEL:
+            Capture();
+            PlayFor("x.zip", r.frames);
+            Release();
+            break;
+        case MENU:
+            Capture();
+            MainQuit = 0;
+            MenuLoop();
+            Release();
+            ScriptReset();
+            break;
+        case MUSIC:
+            setenv("PP_MUSIC_DIR", card.c_str(), 1);
+            CleanMusicPlayer();
+            MusicDirDone = 0;
+            srand(7);
+            Capture();
+            for (calls = 0; calls < r.frames; calls++) {
+                MusicPlayerCycle();
+                if (between)
+                    between(calls);
+            }
+            Release();
+            break;
+        case BINARY:
+            out = game.out;   // both streams, as they came
+            err.clear();
+            break;
+        }
+    }
+
+    // The game carries on: a good pack plays its level, and nothing of the
+    // row is left in upper memory or in the world.
+    void CarryOn(const Row &r)
+    {
+        EXPECT_TRUE(BlocksAsAtStart()) << r.what << ": upper memory not given back";
+        EXPECT_TRUE(DotList.empty() && ForceList.empty()) << r.what;
+        Capture();
+        PlayFor("good.zip", 30);
+        Release();
+        EXPECT_NE(out.find("Running main loop...\n"), std::string::npos) << r.what << "\n" << out;
+        EXPECT_EQ(out.find("Failed"), std::string::npos) << r.what << "\n" << out;
+        EXPECT_STREQ(LevelName, "GOOD") << r.what;
+        EXPECT_TRUE(BlocksAsAtStart()) << r.what << ": the good level left upper memory taken";
+    }
+};
+
+// Lines of text, each with its line end.
+bool HasLine(const std::string &text, const std::string &line)
+{
+    return text.rfind(line + "\n", 0) == 0 || text.find("\n" + line + "\n") != std::string::npos;
+}
+
+// Presses in the menu, by frame; and what the menu listed.
+std::vector<std::pair<int, int>> MenuPlan;
+int MenuListed;
+bool QuitInLastSlot;
+void MenuDriver(int frame)
+{
+    MenuListed = PackCount;
+    QuitInLastSlot = PackNames[15] && strcmp(PackNames[15], "QUIT") == 0;
+    for (auto &p : MenuPlan)
+        if (p.first == frame)
+            ScriptPress(frame, p.second);
+}
+
+// The slot of the first pack whose file name passes the test.
+int SlotOf(bool (*want)(const char *))
+{
+    for (int i = 0; i < PackCount; i++)
+        if (want(PackFiles[i]))
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
+{
+    const std::string longName = std::string(196, 'n') + ".zip";
+    static std::string LongName;
+    LongName = longName;
+
+    const Row rows[] = {
+        // --- packs ------------------------------------------------------------
+        { "a pack that is not a zip", LEVEL,
+          [](Hostile &) { WriteFileBytes("packs/x.zip", "These are a player's notes, not an archive.\n"); },
+          {}, { "Running main loop..." },
+          [](Hostile &h) { EXPECT_EQ(h.out, "") << "opening fails without a message"; } },
+        { "an empty file", LEVEL,
+          [](Hostile &) { WriteFileBytes("packs/x.zip", ""); },
+          {}, { "Running main loop..." },
+          [](Hostile &h) { EXPECT_EQ(h.out, ""); } },
+        { "a zip cut short", LEVEL,
+          [](Hostile &h) {
+              h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48), GoodScript));
+              std::string z = ReadFileBytes("packs/x.zip");
+              WriteFileBytes("packs/x.zip", z.substr(0, z.size() / 2));
+          },
+          {}, { "Running main loop..." },
+          [](Hostile &h) { EXPECT_EQ(h.out, ""); } },
+        { "a corrupt member: an inflate error in the backdrop", LEVEL,
+          [](Hostile &h) {
+              h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48), GoodScript));
+              ASSERT_GT(FlipMemberBytes("packs/x.zip", "level1b.bmp", 0, 8), 0);
+          },
+          { "Failed to load from RWops", "Running main loop...",
+            // the empty surface, destroyed at the end of the level
+            "UpperFree of not UpperMalloced mem: (nil)" }, {},
+          [](Hostile &h) { EXPECT_STREQ(LevelName, "GOOD") << "the script still ran"; } },
+        { "a corrupt member: a CRC error in a stored field map", LEVEL,
+          [](Hostile &h) {
+              std::vector<ZipMember> m = Level1(Backdrop(64, 48), FreeField(64, 48), GoodScript);
+              m[1].deflated = false;
+              h.Put("x.zip", m);
+              ASSERT_GT(FlipMemberBytes("packs/x.zip", "level1f.bmp", 500, 1), 0);
+          },
+          { "Failed to load from RWops", "Running main loop...",
+            // the empty surface, destroyed at the end of the level
+            "UpperFree of not UpperMalloced mem: (nil)" }, {} },
+        { "a corrupt member: the script", LEVEL,
+          [](Hostile &h) {
+              h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48),
+                                     "Succes(5)\n" + std::string(3000, ' ') + "\nSucces(6)"));
+              ASSERT_GT(FlipMemberBytes("packs/x.zip", "level1.lua", 2, 6), 0);
+          },
+          { "Running main loop..." }, {},
+          [](Hostile &h) {
+              // Whatever the damaged bytes make of it, Lua judges them as a
+              // stranger's script: bounded, and with the five functions only.
+              EXPECT_TRUE(h.out.find("LUA Error: ") != std::string::npos || SuccesRate == 5 ||
+                          SuccesRate == 6) << h.out;
+          } },
+        { "a picture member that inflates far past its headers", LEVEL,
+          [](Hostile &h) {
+              h.Put("x.zip", Level1(Backdrop(320, 240) + std::string(4 << 20, '\0'), FreeField(64, 48),
+                                     GoodScript));
+              ClaimSize("packs/x.zip", "level1b.bmp", 1000);
+          },
+          { "Failed to load from RWops", "Running main loop...",
+            // the empty surface, destroyed at the end of the level
+            "UpperFree of not UpperMalloced mem: (nil)" }, {} },
+        { "a script member that inflates far past its headers", LEVEL,
+          [](Hostile &h) {
+              h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48),
+                                     "Succes(42)" + std::string(8 << 20, ' ') + "Succes(7)"));
+              ClaimSize("packs/x.zip", "level1.lua", 10);
+          },
+          { "Running main loop..." }, { "LUA Error" },
+          [](Hostile &h) { EXPECT_EQ(SuccesRate, 42) << "only the bytes the headers promise are read"; } },
+        { "overlapping entries: the field map's entry is the backdrop's", LEVEL,
+          [](Hostile &h) {
+              std::string pic = Backdrop(64, 48);
+              h.Put("x.zip", Level1(pic, pic, GoodScript));
+              PointAt("packs/x.zip", "level1f.bmp", "level1b.bmp", 0);
+          },
+          { "Running main loop..." }, { "Failed" } },
+        { "overlapping entries: the script's entry starts inside the backdrop", LEVEL,
+          [](Hostile &h) {
+              h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48), GoodScript));
+              PointAt("packs/x.zip", "level1.lua", "level1b.bmp", 40);
+          },
+          { "FATAL: Couldn't find levelX.lua!" }, { "Running main loop..." } },
+
+        // --- pictures ----------------------------------------------------------
+        { "the 126-byte BMP with bit count 0x3004", LEVEL,
+          [](Hostile &h) {
+              std::string bad = BmpHeader(4, 4, 0x3004, 54, 72);
+              ASSERT_EQ(bad.size(), 126u);
+              h.Put("x.zip", Level1(bad, FreeField(64, 48), GoodScript));
+          },
+          { "Failed to load from RWops", "Running main loop...",
+            // the empty surface, destroyed at the end of the level
+            "UpperFree of not UpperMalloced mem: (nil)" }, {},
+          [](Hostile &h) { EXPECT_LT(PeakKb() - h.peakBefore, 64 * 1024) << "kB more at the peak"; } },
+        { "the 118-byte header claiming 16383 x 32767 pixels", LEVEL,
+          [](Hostile &h) {
+              std::string bad = BmpHeader(16383, 32767, 24, 54, 64);
+              ASSERT_EQ(bad.size(), 118u);
+              h.Put("x.zip", Level1(Backdrop(64, 48), bad, GoodScript));
+          },
+          { "Failed to load from RWops", "Running main loop...",
+            // the empty surface, destroyed at the end of the level
+            "UpperFree of not UpperMalloced mem: (nil)" }, {},
+          // The fault allocated and cleared 1.5 GiB: the peak shows it.
+          [](Hostile &h) { EXPECT_LT(PeakKb() - h.peakBefore, 64 * 1024) << "kB more at the peak"; } },
+        { "a picture 0 wide", LEVEL,
+          [](Hostile &h) { h.Put("x.zip", Level1(BmpHeader(0, 48, 24, 54, 64), FreeField(64, 48), GoodScript)); },
+          { "Failed to load from RWops", "Running main loop...",
+            // the empty surface, destroyed at the end of the level
+            "UpperFree of not UpperMalloced mem: (nil)" }, {} },
+        { "pixel data past the end of the member", LEVEL,
+          [](Hostile &h) { h.Put("x.zip", Level1(BmpHeader(64, 64, 24, 54, 10), FreeField(64, 48), GoodScript)); },
+          { "Failed to load from RWops", "Running main loop...",
+            // the empty surface, destroyed at the end of the level
+            "UpperFree of not UpperMalloced mem: (nil)" }, {} },
+        { "a field map 0 wide with Wrap set", LEVEL,
+          [](Hostile &h) {
+              h.Put("x.zip", Level1(Backdrop(64, 48), BmpHeader(0, 48, 24, 54, 64),
+                                     "Wrap(1) Start(10, 10, 0, 0, 4) Force(30, 30, 20)"));
+          },
+          { "Failed to load from RWops", "Running main loop...",
+            // the empty surface, destroyed at the end of the level
+            "UpperFree of not UpperMalloced mem: (nil)" }, {},
+          [](Hostile &h) {
+              EXPECT_EQ(ScriptFrame(), 0) << "reset after play";
+              EXPECT_EQ(Wrap, 1);
+              EXPECT_GE(RestartCount, 60) << "every dot is lost at once and launched again";
+          },
+          60 },
+
+        // --- scripts -------------------------------------------------------------
+        { "a script that never ends", LEVEL,
+          [](Hostile &h) { h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48), "Succes(5) while true do end")); },
+          { "Running main loop..." }, {},
+          [](Hostile &h) {
+              EXPECT_EQ(SuccesRate, 5);
+              // Whichever bound comes first on this machine.
+              EXPECT_TRUE(HasLine(h.out, "LUA Error: script stopped after 10000000 instructions") ||
+                          HasLine(h.out, "LUA Error: script stopped after 500 ms")) << h.out;
+          } },
+        { "a script that doubles a string", LEVEL,
+          [](Hostile &h) {
+              h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48),
+                                     "Succes(5) local s = 'x' while true do s = s .. s end"));
+          },
+          { "LUA Error: not enough memory", "Running main loop..." }, {},
+          [](Hostile &h) { EXPECT_EQ(SuccesRate, 5); } },
+        { "a script that concatenates quadratically", LEVEL,
+          [](Hostile &h) {
+              h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48),
+                                     "Succes(5) local s = '' for i = 1, 1000000 do s = 14 .. s end"));
+          },
+          { "Running main loop..." }, {},
+          [](Hostile &h) {
+              EXPECT_EQ(SuccesRate, 5);
+              EXPECT_TRUE(HasLine(h.out, "LUA Error: not enough memory") ||
+                          HasLine(h.out, "LUA Error: script stopped after 500 ms")) << h.out;
+          } },
+        { "100,000 nested parentheses", LEVEL,
+          [](Hostile &h) {
+              std::string deep = "Succes(5) Succes(" + std::string(100000, '(') + "1" + std::string(100000, ')') + ")";
+              h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48), deep));
+          },
+          { "LUA Error: [string \"?\"]:1: chunk has too many syntax levels", "Running main loop..." }, {},
+          [](Hostile &h) { EXPECT_EQ(SuccesRate, 0) << "nothing of a chunk that does not compile runs"; } },
+        { "division by zero", LEVEL,
+          [](Hostile &h) { h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48), "Succes(5)\nSucces(1 / 0)")); },
+          { "LUA Error: [string \"?\"]:2: attempt to divide by zero", "Running main loop..." }, {},
+          [](Hostile &h) { EXPECT_EQ(SuccesRate, 5); } },
+        { "remainder by zero", LEVEL,
+          [](Hostile &h) { h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48), "Succes(5)\nlocal z = 0\nSucces(7 % z)")); },
+          { "LUA Error: [string \"?\"]:3: attempt to divide by zero", "Running main loop..." }, {},
+          [](Hostile &h) { EXPECT_EQ(SuccesRate, 5); } },
+        { "INT_MIN / -1", LEVEL,
+          [](Hostile &h) {
+              h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48),
+                                     "Succes(5)\nlocal m = -2147483647 - 1\nSucces(m / -1)\nSucces(m % -1)"));
+          },
+          // The one quotient 32 bits cannot hold is refused, not trapped on.
+          { "LUA Error: [string \"?\"]:3: integer overflow in division", "Running main loop..." }, {},
+          [](Hostile &h) { EXPECT_EQ(SuccesRate, 5); } },
+        { "a binary chunk", LEVEL,
+          [](Hostile &h) { h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48), PrecompiledChunk())); },
+          { "LUA Error: precompiled scripts are not accepted", "Running main loop..." }, {},
+          [](Hostile &h) { EXPECT_EQ(SuccesRate, 0); } },
+        { "a level name of 1,000 characters", LEVEL,
+          [](Hostile &h) {
+              h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48), "LevelName('" + std::string(1000, 'L') + "')"));
+          },
+          { "Running main loop..." }, { "LUA Error" },
+          [](Hostile &h) { EXPECT_EQ(std::string(LevelName), std::string(63, 'L')); } },
+
+        // --- the packs folder ------------------------------------------------------
+        { "a pack file name of 200 characters", MENU,
+          [](Hostile &h) {
+              h.Put(LongName, Level1(Backdrop(64, 48), FreeField(64, 48), GoodScript));
+              // Frame 2: find the rows, walk down to the long name and choose
+              // it; then walk on to the good pack and choose that.
+              MenuPlan.clear();
+              ScriptReset();
+              ScriptOnFrame([](int f) {
+                  MenuDriver(f);
+                  if (f != 2)
+                      return;
+                  int lng = SlotOf([](const char *n) { return strlen(n) == 200; });
+                  int good = SlotOf([](const char *n) { return strcmp(n, "good.zip") == 0; });
+                  int at = 3;
+                  for (int i = 0; i < lng; i++)
+                      MenuPlan.push_back({ at++, 4 });   // stick down
+                  MenuPlan.push_back({ at++, 8 });       // START
+                  for (int i = lng; i != good; i += good > lng ? 1 : -1)
+                      MenuPlan.push_back({ at++, good > lng ? 4 : 0 });
+                  MenuPlan.push_back({ at + 5, 8 });
+              });
+          },
+          { "Running menu loop...", "FATAL: Pack file name too long: " + longName }, {},
+          [](Hostile &h) {
+              EXPECT_STREQ(LoadPack, "good.zip") << "the menu went on and took the next choice";
+              EXPECT_EQ(MainQuit, 0);
+          } },
+        { "40 packs in the folder", MENU,
+          [](Hostile &h) {
+              for (int i = 0; i < 40; i++) {
+                  char name[32];
+                  snprintf(name, sizeof(name), "p%02d.zip", i);
+                  h.Put(name, Level1(Backdrop(8, 8), FreeField(8, 8), GoodScript));
+              }
+              MenuPlan = { { 3, 0 }, { 5, 8 } };   // up to QUIT, choose it
+              ScriptReset();
+              ScriptOnFrame(MenuDriver);
+          },
+          { "Running menu loop..." }, {},
+          [](Hostile &h) {
+              EXPECT_EQ(MenuListed, 15) << "the first 15 are listed";
+              EXPECT_TRUE(QuitInLastSlot);
+              EXPECT_EQ(LoadPack[0], 0) << "QUIT chosen";
+              EXPECT_EQ(PackCount, 0) << "the menu's copies were released";
+              for (int i = 0; i < MENU_PACKS; i++)
+                  EXPECT_TRUE(PackNames[i] == NULL && PackFiles[i] == NULL);
+          } },
+
+        // --- data files and devices --------------------------------------------------
+        { "missing splash, font and sounds", BINARY,
+          [](Hostile &h) {
+              mkdir((h.dir + "/gfx").c_str(), 0755);   // a data folder, but empty
+              h.game = RunGame(h.dir, "dummy", "Running menu loop...");
+          },
+          { "Start...", "Failed to load: gfx/tinyfont.bmp", "Failed to load: gfx/splash.png",
+            "Running menu loop...", "UpperFree of not UpperMalloced mem: (nil)" }, {},
+          [](Hostile &h) {
+              ASSERT_TRUE(WIFEXITED(h.game.status)) << h.game.out;
+              EXPECT_EQ(WEXITSTATUS(h.game.status), 0) << "a clean shutdown on SIGTERM";
+          } },
+        { "no audio device", BINARY,
+          [](Hostile &h) { h.game = RunGame(PP_GAME_DIR, "no-such-audio", "Running menu loop..."); },
+          { "Start...", "Running menu loop..." }, { "Failed to load" },
+          [](Hostile &h) {
+              ASSERT_TRUE(WIFEXITED(h.game.status)) << h.game.out;
+              EXPECT_EQ(WEXITSTATUS(h.game.status), 0);
+          } },
+
+        // --- the music card --------------------------------------------------------------
+        { "a FIFO named like a track", MUSIC,
+          [](Hostile &h) { ASSERT_EQ(mkfifo((h.card + "/pipe.mp3").c_str(), 0644), 0); },
+          {}, { "FILE: " + std::string("@/pipe.mp3") }, nullptr, 20 },
+        { "/dev/zero behind a link", MUSIC,
+          [](Hostile &h) { ASSERT_EQ(symlink("/dev/zero", (h.card + "/zero.mp3").c_str()), 0); },
+          {}, { "FILE: @/zero.mp3" }, nullptr, 20 },
+        { "links that loop", MUSIC,
+          [](Hostile &h) {
+              mkdir((h.card + "/a").c_str(), 0755);
+              ASSERT_EQ(symlink("..", (h.card + "/a/up").c_str()), 0);
+              ASSERT_EQ(symlink(".", (h.card + "/a/here").c_str()), 0);
+              ASSERT_EQ(symlink(h.card.c_str(), (h.card + "/root").c_str()), 0);
+          },
+          { "DIR: @/a", "Close dir: @/a", "Close dir: @" }, {},
+          [](Hostile &h) {
+              size_t opens = 0, at = 0;
+              while ((at = h.out.find("Open dir: ", at)) != std::string::npos)
+                  opens++, at++;
+              EXPECT_EQ(opens, 3u) << "each folder searched once\n" << h.out;
+              EXPECT_EQ(MusicList.size(), 1u);
+          },
+          40 },
+        { "a folder that cannot be opened", MUSIC,
+          [](Hostile &h) {
+              std::string locked = h.card + "/locked";
+              mkdir(locked.c_str(), 0755);
+              ASSERT_TRUE(Encode(locked + "/inside.ogg", 0.2));
+              if (geteuid() != 0) {
+                  chmod(locked.c_str(), 0);
+                  return;
+              }
+              // Permissions do not bind root: the folder goes away between
+              // being listed and being opened, which fails the same opendir.
+              h.between = [locked, gone = false](int) mutable {
+                  for (size_t i = 0; i < DirList.size() && !gone; i++)
+                      if (locked == DirList[i])
+                          gone = std::filesystem::remove_all(locked) > 0;
+              };
+          },
+          { "DIR: @/locked" }, { "Open dir: @/locked", "inside.ogg" },
+          [](Hostile &h) {
+              chmod((h.card + "/locked").c_str(), 0755);
+              EXPECT_TRUE(DirList.empty() && !MusicDirFD) << "the search went on to its end";
+          },
+          30 },
+        { "an empty .mp3", MUSIC,
+          [](Hostile &h) { WriteFileBytes(h.card + "/empty.mp3", ""); },
+          // Tried like any track; whatever becomes of it, the player picks again.
+          { "FILE: @/empty.mp3", "Playing: @/empty.mp3" }, {}, nullptr, 40 },
+        { "an MP3 renamed .ogg", MUSIC,
+          [](Hostile &h) { ASSERT_TRUE(Encode(h.card + "/renamed.mp3", 0.3)); rename((h.card + "/renamed.mp3").c_str(), (h.card + "/renamed.ogg").c_str()); },
+          { "FILE: @/renamed.ogg", "Playing: @/renamed.ogg",
+            "Loading music failed: Not an Ogg Vorbis audio stream" }, {}, nullptr, 40 },
+        { "10,000 files", MUSIC,
+          [](Hostile &h) {
+              for (int i = 0; i < 10000; i++) {
+                  char name[32];
+                  snprintf(name, sizeof(name), "/note%05d.txt", i);
+                  int fd = open((h.card + name).c_str(), O_CREAT | O_WRONLY, 0644);
+                  close(fd);
+              }
+          },
+          { "Close dir: @" }, {},
+          [](Hostile &h) {
+              EXPECT_EQ(MusicList.size(), 1u);
+              EXPECT_GE(h.calls, 10000) << "one entry a call";
+          },
+          10010 },
+    };
+
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        ScriptReset();
+        between = nullptr;
+        SuccesRate = 0;
+        LevelName[0] = 0;
+        Wrap = 0;
+        RestartCount = FinishCount = 0;
+        if (r.arrange)
+            r.arrange(*this);
+        Run(r);
+        ScriptReset();
+        auto fill = [&](std::string s) {
+            for (size_t at; (at = s.find('@')) != std::string::npos;)
+                s.replace(at, 1, card);
+            return s;
+        };
+        // Standard output first, then standard error.
+        std::string both = out + err;
+        for (const std::string &line : r.printed)
+            EXPECT_TRUE(HasLine(both, fill(line))) << r.what << ": missing \"" << fill(line) << "\" in\n" << both;
+        for (const std::string &bit : r.notPrinted)
+            EXPECT_EQ(both.find(fill(bit)), std::string::npos) << r.what << ": printed \"" << fill(bit) << "\"\n" << both;
+        if (r.check)
+            r.check(*this);
+
+        if (r.kind == MUSIC) {
+            // The good track is found and played, whatever else lies on the
+            // card; the calls come at about frame pace, so tracks can end.
+            std::string good = "Playing: " + card + "/later/good.ogg", last;
+            auto lastTrack = [&] {
+                size_t at = out.rfind("Playing: ");
+                if (at != std::string::npos)
+                    last = out.substr(at, out.find('\n', at) - at);
+            };
+            lastTrack();
+            for (int i = 0; i < 500 && !(Mix_PlayingMusic() && last == good); i++) {
+                SDL_Delay(10);
+                Capture();
+                MusicPlayerCycle();
+                Release();
+                lastTrack();
+            }
+            EXPECT_TRUE(Mix_PlayingMusic() && last == good) << r.what << ": " << last;
+            Mix_HaltMusic();
+            CleanMusicPlayer();
+            MusicDirDone = 0;
+            NewCard();
+        }
+        if (r.kind != BINARY)
+            CarryOn(r);
+        remove("packs/x.zip");
+    }
+}
+
+// --- regression fixtures for what fuzzing and the rate survey found ------------
+
+namespace {
+
+std::string PngChunk(const char *type, const std::string &data)
+{
+    std::string c(4, '\0');
+    for (int i = 0; i < 4; i++)
+        c[i] = (char)(data.size() >> (24 - 8 * i));
+    std::string body = std::string(type, 4) + data;
+    uLong crc = crc32(0L, (const Bytef *)body.data(), (uInt)body.size());
+    std::string tail(4, '\0');
+    for (int i = 0; i < 4; i++)
+        tail[i] = (char)(crc >> (24 - 8 * i));
+    return c + body + tail;
+}
+
+// A w x h RGB picture, every row filtered with type 0.
+std::string Png(int w, int h)
+{
+    std::string ihdr(13, '\0'), raw;
+    for (int i = 0; i < 4; i++) {
+        ihdr[i] = (char)(w >> (24 - 8 * i));
+        ihdr[4 + i] = (char)(h >> (24 - 8 * i));
+    }
+    ihdr[8] = 8;   // bits a sample
+    ihdr[9] = 2;   // RGB
+    for (int y = 0; y < h; y++)
+        raw += std::string(1, '\0') + std::string(w * 3, (char)(y * 20));
+    uLongf size = compressBound(raw.size());
+    std::string packed(size, '\0');
+    compress((Bytef *)&packed[0], &size, (const Bytef *)raw.data(), raw.size());
+    packed.resize(size);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + PngChunk("IDAT", packed) +
+           PngChunk("IEND", "");
+}
+
+// A stream over memory that counts the bytes its reader asked for.
+size_t Asked;
+
+int CountRead(SDL_RWops *rw, void *p, int size, int n)
+{
+    Asked += (size_t)size * n;
+    return SDL_RWread((SDL_RWops *)rw->hidden.unknown.data1, p, size, n);
+}
+int CountSeek(SDL_RWops *rw, int offset, int whence)
+{
+    return SDL_RWseek((SDL_RWops *)rw->hidden.unknown.data1, offset, whence);
+}
+int CountClose(SDL_RWops *rw)
+{
+    SDL_RWclose((SDL_RWops *)rw->hidden.unknown.data1);
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+SDL_RWops *Counting(const std::string &bytes)
+{
+    SDL_RWops *rw = SDL_AllocRW();
+    rw->hidden.unknown.data1 = SDL_RWFromConstMem(bytes.data(), (int)bytes.size());
+    rw->read = CountRead;
+    rw->seek = CountSeek;
+    rw->close = CountClose;
+    rw->write = NULL;
+    return rw;
+}
+
+}  // namespace
+
+// SDL_image's PNG reader ignores short reads, so a chunk that claims more
+// bytes than the picture holds made libpng read on through 1.5 GiB of
+// nothing: 22 s for a 238-byte member. The chunks are checked first now.
+TEST(PackPictures, APngChunkLongerThanThePictureIsRefusedUnread)
+{
+    InitUpperMem();
+    std::string good = Png(19, 11);
+    {
+        Surface s(Counting(good));
+        EXPECT_EQ(s.GetWidth(), 20);
+    }
+    std::string bad = good;
+    size_t idat = bad.find("IDAT") - 4;
+    bad[idat] = 0x60;   // the chunk now claims 1.5 GiB
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Asked = 0;
+    {
+        Surface s(Counting(bad));
+        EXPECT_EQ(s.GetWidth(), 0);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to load from RWops\n");
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(Asked, (size_t)64 * 1024) << "bytes the decoder asked for";
+    InitUpperMem();
+}
+
+// At the mixer's 22050 Hz mono, SDL_mixer's MP3 decoder overruns its 8 KiB
+// conversion buffer for 8 kHz and for stereo 32 to 48 kHz (see
+// scripts/music-rates.sh), and for any converted stream once a frame of
+// stereo 44.1 kHz follows. Only MP3s that need no conversion are played.
+TEST(MusicRates, Mp3sTheMixerWouldOverrunAreRefused)
+{
+    if (system("command -v sox >/dev/null && command -v lame >/dev/null") != 0)
+        GTEST_SKIP() << "needs sox and lame";
+    TempFolder tmp;
+    auto mp3 = [&](const char *name, int rate, int channels) {
+        std::string wav = tmp.Path("t.wav"), path = tmp.Path(name);
+        char cmd[512];
+        snprintf(cmd, sizeof(cmd), "sox -n -q -r %d -c %d -b 16 '%s' synth 0.5 sine 440 && "
+                 "lame --quiet --resample %g '%s' '%s'", rate, channels, wav.c_str(), rate / 1000.0,
+                 wav.c_str(), path.c_str());
+        EXPECT_EQ(system(cmd), 0) << cmd;
+        return path;
+    };
+    std::string m8 = mp3("m8.mp3", 8000, 1), s44 = mp3("s44.mp3", 44100, 2);
+    std::string m24 = mp3("m24.mp3", 24000, 1), m22 = mp3("m22.mp3", 22050, 1);
+    WriteFileBytes(tmp.Path("m24s44.mp3"), ReadFileBytes(m24) + ReadFileBytes(s44));
+    WriteFileBytes(tmp.Path("m22s44.mp3"), ReadFileBytes(m22) + ReadFileBytes(s44));
+
+    const struct { const char *file; const char *printed; } cases[] = {
+        { "m8.mp3", "Loading music failed: MP3 at 8000 Hz mono is not played: the mixer cannot convert it safely" },
+        { "s44.mp3", "Loading music failed: MP3 at 44100 Hz stereo is not played: the mixer cannot convert it safely" },
+        { "m24s44.mp3", "Loading music failed: MP3 at 24000 Hz mono is not played: the mixer cannot convert it safely" },
+        { "m22.mp3", NULL },
+        { "m22s44.mp3", NULL },
+    };
+    if (!Mix_QuerySpec(NULL, NULL, NULL)) {
+        SDL_InitSubSystem(SDL_INIT_AUDIO);
+        Mix_OpenAudio(22050, 0x8010, 1, 1024);
+    }
+    for (auto &c : cases) {
+        std::string card = tmp.Path(std::string("card-") + c.file + "/x");
+        card.resize(card.size() - 2);
+        std::filesystem::copy_file(tmp.Path(c.file), card + "/" + c.file);
+        setenv("PP_MUSIC_DIR", card.c_str(), 1);
+        Mix_HaltMusic();
+        CleanMusicPlayer();
+        MusicDirDone = 0;
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 6; i++)
+            MusicPlayerCycle();
+        SDL_Delay(200);   // let the mixer decode a few frames
+        bool playing = Mix_PlayingMusic();
+        std::string out = testing::internal::GetCapturedStdout();
+        if (c.printed) {
+            EXPECT_NE(out.find(std::string(c.printed) + "\n"), std::string::npos) << c.file << "\n" << out;
+            EXPECT_FALSE(playing) << c.file;
+        } else {
+            EXPECT_EQ(out.find("Loading music failed"), std::string::npos) << c.file << "\n" << out;
+            EXPECT_TRUE(playing) << c.file;
+        }
+    }
+    Mix_HaltMusic();
+    CleanMusicPlayer();
+    MusicDirDone = 0;
+    unsetenv("PP_MUSIC_DIR");
+}
