@@ -133,59 +133,7 @@ std::string PrecompiledChunk()
 
 // --- the real game binary ----------------------------------------------------
 
-struct GameRun {
-    std::string out;
-    int status = -1;
-};
-
-// Starts the game in folder dir, waits until it has printed `until`, then
-// ends it with SIGTERM as a desktop session would.
-GameRun RunGame(const std::string &dir, const char *audio, const char *until)
-{
-    int fds[2];
-    GameRun r;
-    if (pipe(fds) != 0)
-        return r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[0]);
-        signal(SIGINT, SIG_DFL);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", audio, 1);
-        setenv("PP_MUSIC_DIR", "", 1);
-        if (chdir(dir.c_str()) != 0)
-            _exit(99);
-        execl(PP_GAME_DIR "/particlepilgrim", "particlepilgrim", (char *)NULL);
-        _exit(98);
-    }
-    close(fds[1]);
-    bool sent = false;
-    time_t start = time(NULL);
-    for (;;) {
-        struct pollfd p = { fds[0], POLLIN, 0 };
-        if (poll(&p, 1, 100) > 0) {
-            char buf[4096];
-            ssize_t n = read(fds[0], buf, sizeof(buf));
-            if (n <= 0)
-                break;
-            r.out.append(buf, n);
-        }
-        if (!sent && r.out.find(until) != std::string::npos) {
-            kill(pid, SIGTERM);
-            sent = true;
-        }
-        if (time(NULL) - start > 60) {
-            kill(pid, SIGKILL);
-            r.out += "\n(killed: the game did not end)";
-            break;
-        }
-    }
-    close(fds[0]);
-    waitpid(pid, &r.status, 0);
-    return r;
-}
+#include "GameRun.h"
 
 // --- the music card --------------------------------------------------------------
 
@@ -636,7 +584,7 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
         { "missing splash, font and sounds", BINARY,
           [](Hostile &h) {
               mkdir((h.dir + "/gfx").c_str(), 0755);   // a data folder, but empty
-              h.game = RunGame(h.dir, "dummy", "Running menu loop...");
+              h.game = RunGame(h.dir, "dummy", "dummy", "Running menu loop...");
           },
           { "Start...", "Failed to load: gfx/tinyfont.bmp", "Failed to load: gfx/splash.png",
             "Running menu loop...", "UpperFree of not UpperMalloced mem: (nil)" }, {},
@@ -645,7 +593,7 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
               EXPECT_EQ(WEXITSTATUS(h.game.status), 0) << "a clean shutdown on SIGTERM";
           } },
         { "no audio device", BINARY,
-          [](Hostile &h) { h.game = RunGame(PP_GAME_DIR, "no-such-audio", "Running menu loop..."); },
+          [](Hostile &h) { h.game = RunGame(PP_GAME_DIR, "dummy", "no-such-audio", "Running menu loop..."); },
           { "Start...", "Running menu loop..." }, { "Failed to load" },
           [](Hostile &h) {
               ASSERT_TRUE(WIFEXITED(h.game.status)) << h.game.out;
