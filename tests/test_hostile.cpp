@@ -189,7 +189,7 @@ public:
     std::string card, dir, out, err;
     GameRun game;
     long peakBefore = 0;
-    int calls = 0;
+    int calls = 0, played = 0;
     // MUSIC rows may act between two calls of the player.
     std::function<void(int call)> between;
 
@@ -250,6 +250,7 @@ public:
         MainQuit = 0;
         snprintf(LoadPack, sizeof(LoadPack), "%s", file);
         MainLoop();
+        played = ScriptFrame();
         ScriptReset();
     }
 
@@ -463,7 +464,7 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
             // the empty surface, destroyed at the end of the level
             "UpperFree of not UpperMalloced mem: (nil)" }, {},
           [](Hostile &h) {
-              EXPECT_EQ(ScriptFrame(), 0) << "reset after play";
+              EXPECT_EQ(h.played, 60) << "every frame ran: no wrap loop without end";
               EXPECT_EQ(Wrap, 1);
               EXPECT_GE(RestartCount, 60) << "every dot is lost at once and launched again";
           },
