@@ -1,5 +1,5 @@
 // ppseeds OUT [PACK.zip ...]
-// Writes the seed corpora of the fuzz targets into OUT/pack, OUT/picture,
+// Writes seed corpora for the fuzz targets into OUT/pack, OUT/picture,
 // OUT/script and OUT/zipstream: small level packs, pictures in the BMP
 // variants SDL_image reads and in PNG, level scripts, and stream programs.
 // The members of every pack named on the command line join the corpora too.
