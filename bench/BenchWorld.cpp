@@ -427,16 +427,6 @@ static inline TVector ToPixels(TVector w)
     return TVector(w.X >> 13, w.Y >> 13);
 }
 
-static int ViewOffset(int centre, int size, int screen)
-{
-    int v = centre - screen / 2;
-    if (v < 0)
-        v = 0;
-    if (v > size - screen)
-        v = size - screen;
-    return v;
-}
-
 int BenchReadyLevel(Surface **backdrop, Surface **field)
 {
     if (!BenchLoadLevel(backdrop, field))

@@ -543,7 +543,7 @@ static void DrawDots(Surface *screen, Surface *backdrop, int vx, int vy)
     }
 }
 
-static int ViewOffset(int32_t centre, int32_t size, int32_t screen)
+int ViewOffset(int32_t centre, int32_t size, int32_t screen)
 {
     int v = centre - screen / 2;
     if (v < 0)

@@ -83,6 +83,10 @@ extern TForce *Selected;
 extern int32_t SpawnLeft, SkipWindows, Rate, VictoryTime, ReloadLevel;
 extern uint32_t HeldButtons;
 
+// The view's offset along one axis: the selected force centred, stopped at
+// the backdrop's edges (negative for a backdrop smaller than the screen).
+int ViewOffset(int32_t centre, int32_t size, int32_t screen);
+
 // Plays one loaded level until it is left, restarted, quit or won.
 void PlayLevel(Surface *backdrop, Surface *field);
 
