@@ -4,7 +4,7 @@
 # UndefinedBehaviorSanitizer.
 set -e
 cd "$(dirname "$0")"
-scripts/setup.sh
+scripts/setup.sh --tests
 jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

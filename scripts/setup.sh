@@ -1,14 +1,19 @@
 #!/bin/sh
-# Installs the Debian packages the game and its tests need, once.
+# Installs the Debian packages the game needs (with --tests: and its tests),
+# once.
 # Quiet and quick when everything is already there.
 set -e
 
 PKGS="cmake g++ make pkg-config patch dpkg-dev ca-certificates
 libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-mixer1.2-dev
-libminizip-dev zlib1g-dev libgtest-dev libbenchmark-dev
-sox lame vorbis-tools
+libminizip-dev zlib1g-dev libgtest-dev libbenchmark-dev"
+# What only the tests need: tracks to decode, the ARM cross build, a real
+# X server to play in.
+if [ "${1:-}" = "--tests" ]; then
+    PKGS="$PKGS sox lame vorbis-tools
 g++-arm-linux-gnueabi qemu-user-static
 xvfb xdotool imagemagick x11-utils libx11-dev"
+fi
 [ -n "$PP_EXTRA_PKGS" ] && PKGS="$PKGS $PP_EXTRA_PKGS"
 
 missing=""
