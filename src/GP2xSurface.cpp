@@ -200,12 +200,13 @@ static SDL_Surface *LoadPackPicture(SDL_RWops *rw)
     return NULL;
 }
 
-Surface::Surface(SDL_RWops *stream)
+Surface::Surface(SDL_RWops *stream, int quiet)
 {
     SDL_Surface *pic = LoadPackPicture(stream);
     SDL_RWclose(stream);
     if (!pic) {
-        printf("Failed to load from RWops\n");
+        if (!quiet)
+            printf("Failed to load from RWops\n");
         MakeEmpty();
         return;
     }

@@ -24,7 +24,8 @@ public:
     Surface();                      // the back buffer
     Surface(int w, int h);          // blank, black
     Surface(const char *path);      // a picture file
-    Surface(SDL_RWops *stream);     // a picture stream, always closed
+    // A picture stream, always closed; quiet: no line when it fails.
+    Surface(SDL_RWops *stream, int quiet = 0);
     ~Surface();
 
     int GetWidth() const { return Width; }

@@ -11,6 +11,7 @@
 
 #include <ctype.h>
 #include <dirent.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,6 +37,18 @@ int32_t MainQuit;
 int32_t bVoteForLove;
 char LoadPack[64];
 int32_t LevelNum = 1;
+int32_t QuietLog;
+
+// A log line of the loops or the loader.
+static void Say(const char *fmt, ...)
+{
+    if (QuietLog)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    vprintf(fmt, ap);
+    va_end(ap);
+}
 
 enum {
     BTN_UP, BTN_UPLEFT, BTN_LEFT, BTN_DOWNLEFT, BTN_DOWN, BTN_DOWNRIGHT, BTN_RIGHT, BTN_UPRIGHT,
@@ -196,6 +209,15 @@ void CleanupMap()
 
 char LevelName[64];
 int32_t SuccesRate;
+LoadError LevelError;
+
+// Kept for the caller, and printed under the line's lead.
+static void LoadSays(int code, const char *text)
+{
+    LevelError.Code = code;
+    snprintf(LevelError.Text, sizeof(LevelError.Text), "%s", text);
+    Say("%s%s\n", code == LOAD_SCRIPT_ERROR ? "LUA Error: " : "FATAL: ", text);
+}
 
 static int SetDotStart(lua_State *L)
 {
@@ -330,13 +352,15 @@ static void RunLevelScript(unzFile zip)
     unz_file_info info;
     if (unzGetCurrentFileInfo(zip, &info, NULL, 0, NULL, 0, NULL, 0) == UNZ_OK &&
         info.uncompressed_size > SCRIPT_MAX_MEMBER) {
-        printf("LUA Error: script is larger than %d bytes\n", SCRIPT_MAX_MEMBER);
+        char why[64];
+        snprintf(why, sizeof(why), "script is larger than %d bytes", SCRIPT_MAX_MEMBER);
+        LoadSays(LOAD_SCRIPT_ERROR, why);
         return;
     }
     // Bytecode is no safety boundary: a crafted chunk can corrupt memory.
     ScriptPending = unzReadCurrentFile(zip, luaZipReadBuffer, sizeof(luaZipReadBuffer));
     if (ScriptPending > 0 && luaZipReadBuffer[0] == LUA_SIGNATURE[0]) {
-        printf("LUA Error: precompiled scripts are not accepted\n");
+        LoadSays(LOAD_SCRIPT_ERROR, "precompiled scripts are not accepted");
         ScriptPending = -1;
         return;
     }
@@ -367,7 +391,7 @@ static void RunLevelScript(unzFile zip)
         err = lua_pcall(L, 0, 0, 0);
     if (err != 0) {
         const char *msg = lua_tolstring(L, 1, NULL);
-        printf("LUA Error: %s\n", msg ? msg : "(no message)");
+        LoadSays(LOAD_SCRIPT_ERROR, msg ? msg : "(no message)");
         lua_settop(L, -2);
     }
     lua_close(L);
@@ -375,44 +399,41 @@ static void RunLevelScript(unzFile zip)
     ScriptPending = -1;
 }
 
-int LoadLevel(Surface **backdrop, Surface **field)
+int LoadPackLevel(const char *path, int32_t level, Surface **backdrop, Surface **field)
 {
-    char path[64], name[32];
+    char name[32];
 
     Wrap = 0;
-    // A name cut to fit would open some other file.
-    if (snprintf(path, sizeof(path), "packs/%s", LoadPack) >= (int)sizeof(path)) {
-        printf("FATAL: Pack file name too long: %s\n", LoadPack);
+    LevelError.Code = LOAD_OK;
+    LevelError.Text[0] = 0;
+    unzFile zip = unzOpen(path);
+    if (!zip) {
+        LevelError.Code = LOAD_NO_PACK;
         return 0;
     }
-    unzFile zip = unzOpen(path);
-    if (!zip)
-        return 0;
 
-    snprintf(name, sizeof(name), "level%ib.bmp", LevelNum);
+    snprintf(name, sizeof(name), "level%ib.bmp", level);
     SDL_RWops *rw = RWopsFromZip(zip, name);
     if (!rw) {
-        if (LevelNum > 1)
-            LevelNum = 999;
-        printf("FATAL: Couldn't find levelXb image!\n");
+        LoadSays(LOAD_NO_BACKDROP, "Couldn't find levelXb image!");
         unzClose(zip);
         return 0;
     }
-    *backdrop = new Surface(rw);
+    *backdrop = new Surface(rw, QuietLog);
 
-    snprintf(name, sizeof(name), "level%if.bmp", LevelNum);
+    snprintf(name, sizeof(name), "level%if.bmp", level);
     rw = RWopsFromZip(zip, name);
     if (!rw) {
-        printf("FATAL: Couldn't find levelXf image!\n");
+        LoadSays(LOAD_NO_FIELD, "Couldn't find levelXf image!");
         delete *backdrop;
         unzClose(zip);
         return 0;
     }
-    *field = new Surface(rw);
+    *field = new Surface(rw, QuietLog);
 
-    snprintf(name, sizeof(name), "level%i.lua", LevelNum);
+    snprintf(name, sizeof(name), "level%i.lua", level);
     if (unzLocateFile(zip, name, 2) < 0 || unzOpenCurrentFile(zip) < 0) {
-        printf("FATAL: Couldn't find levelX.lua!\n");
+        LoadSays(LOAD_NO_SCRIPT, "Couldn't find levelX.lua!");
         delete *backdrop;
         delete *field;
         unzClose(zip);
@@ -421,6 +442,25 @@ int LoadLevel(Surface **backdrop, Surface **field)
     RunLevelScript(zip);
     unzClose(zip);
     return 1;
+}
+
+int LoadLevel(Surface **backdrop, Surface **field)
+{
+    char path[64];
+
+    // A name cut to fit would open some other file.
+    if (snprintf(path, sizeof(path), "packs/%s", LoadPack) >= (int)sizeof(path)) {
+        char why[96];
+        snprintf(why, sizeof(why), "Pack file name too long: %s", LoadPack);
+        Wrap = 0;
+        LoadSays(LOAD_LONG_NAME, why);
+        return 0;
+    }
+    if (LoadPackLevel(path, LevelNum, backdrop, field))
+        return 1;
+    if (LevelError.Code == LOAD_NO_BACKDROP && LevelNum > 1)
+        LevelNum = 999;
+    return 0;
 }
 
 /*
@@ -561,7 +601,7 @@ static void CountFrame()
         FPS = FPSCount;
         FPSCount = 0;
         FPSTick = now + 1000;
-        printf("FPS: %i\n", FPS);
+        Say("FPS: %i\n", FPS);
     }
 }
 
@@ -572,7 +612,7 @@ void PlayLevel(Surface *backdrop, Surface *field)
     Surface screen;
     Uint32 FrameTick = PlatformTicks();
     bVoteForLove = 1;
-    printf("Running main loop...\n");
+    Say("Running main loop...\n");
     ReloadLevel = 0;
     Rate = 0;
     VictoryTime = 0;
@@ -723,7 +763,7 @@ void MenuLoop()
 
     Uint32 FrameTick = PlatformTicks();
     bVoteForLove = 1;
-    printf("Running menu loop...\n");
+    Say("Running menu loop...\n");
 
     StartLoc = TVector(0, 0);
     StartDir = 341;
@@ -774,7 +814,7 @@ void MenuLoop()
                     bVoteForLove = 0;
                 } else if (PackFiles[Cursor]) {
                     if (strlen(PackFiles[Cursor]) >= sizeof(LoadPack)) {
-                        printf("FATAL: Pack file name too long: %s\n", PackFiles[Cursor]);
+                        Say("FATAL: Pack file name too long: %s\n", PackFiles[Cursor]);
                         break;
                     }
                     strcpy(LoadPack, PackFiles[Cursor]);

@@ -73,8 +73,36 @@ void CleanupMap();
 extern char LevelName[64];
 extern int32_t SuccesRate;
 
-// Loads level LevelNum of LoadPack into two new surfaces; 0 on failure.
+// What the last load went wrong with, beside the line it printed for it: a
+// code, and the line's text after its "FATAL: " or "LUA Error: ". LOAD_OK
+// and "" when the load printed nothing. Only a script error leaves the
+// level loaded: it is played with what the script set before the error.
+enum {
+    LOAD_OK,
+    LOAD_NO_PACK,        // the archive does not open (no line)
+    LOAD_LONG_NAME,      // "Pack file name too long: NAME"
+    LOAD_NO_BACKDROP,    // "Couldn't find levelXb image!"
+    LOAD_NO_FIELD,       // "Couldn't find levelXf image!"
+    LOAD_NO_SCRIPT,      // "Couldn't find levelX.lua!"
+    LOAD_SCRIPT_ERROR    // the script was refused or failed: why
+};
+struct LoadError {
+    int Code;
+    char Text[256];      // cut to fit
+};
+extern LoadError LevelError;
+
+// Loads level `level` of the pack at `path` into two new surfaces; 0 on
+// failure.
+int LoadPackLevel(const char *path, int32_t level, Surface **backdrop, Surface **field);
+// The game's load: level LevelNum of "packs/" + LoadPack. A level after
+// the first that is missing ends the pack: LevelNum becomes 999.
 int LoadLevel(Surface **backdrop, Surface **field);
+
+// While set, the loops and the loader print none of their lines, pictures
+// that fail to decode included; LevelError still says what went wrong.
+// The tools say what happened in their own words.
+extern int32_t QuietLog;
 
 // --- play loop --------------------------------------------------------------------
 

@@ -32,6 +32,14 @@ protected:
         Unload();
         return ok;
     }
+    // The line LevelError says the last load printed.
+    static std::string Said()
+    {
+        if (LevelError.Code == LOAD_OK || LevelError.Code == LOAD_NO_PACK)
+            return LevelError.Text;
+        return (LevelError.Code == LOAD_SCRIPT_ERROR ? "LUA Error: " : "FATAL: ") +
+               std::string(LevelError.Text) + "\n";
+    }
     void Unload()
     {
         delete backdrop;
@@ -111,25 +119,79 @@ TEST_F(Levels, FailuresCloseThePackAndRunNoScript)
     Pack("noscript.zip", noscript);
     WriteFileBytes("packs/notazip.zip", "PK this is not an archive");
 
-    const struct { const char *pack; int level; const char *printed; int levelAfter; } cases[] = {
-        { "missing.zip", 1, "", 1 },
-        { "notazip.zip", 2, "", 2 },
-        { "three.zip", 4, "FATAL: Couldn't find levelXb image!\n", 999 },
-        { "nofield.zip", 2, "FATAL: Couldn't find levelXf image!\n", 2 },
-        { "noscript.zip", 1, "FATAL: Couldn't find levelX.lua!\n", 1 },
-        { "empty.zip", 1, "FATAL: Couldn't find levelXb image!\n", 1 },
+    const struct { const char *pack; int level; const char *printed; int levelAfter, code; } cases[] = {
+        { "missing.zip", 1, "", 1, LOAD_NO_PACK },
+        { "notazip.zip", 2, "", 2, LOAD_NO_PACK },
+        { "three.zip", 4, "FATAL: Couldn't find levelXb image!\n", 999, LOAD_NO_BACKDROP },
+        { "nofield.zip", 2, "FATAL: Couldn't find levelXf image!\n", 2, LOAD_NO_FIELD },
+        { "noscript.zip", 1, "FATAL: Couldn't find levelX.lua!\n", 1, LOAD_NO_SCRIPT },
+        { "empty.zip", 1, "FATAL: Couldn't find levelXb image!\n", 1, LOAD_NO_BACKDROP },
     };
     Pack("empty.zip", std::vector<ZipMember>{ { "readme.txt", "hello" } });
     for (auto &c : cases) {
         Wrap = 1;
         EXPECT_FALSE(Load(c.pack, c.level)) << c.pack;
         EXPECT_EQ(out, c.printed) << c.pack;
+        EXPECT_EQ(LevelError.Code, c.code) << c.pack;
+        EXPECT_EQ(Said(), c.printed) << c.pack;
         EXPECT_EQ(LevelNum, c.levelAfter) << c.pack;
         EXPECT_EQ(Wrap, 0) << c.pack;
         EXPECT_EQ(SuccesRate, 11) << c.pack;
     }
     EXPECT_TRUE(Load("three.zip", 3));
     EXPECT_EQ(SuccesRate, 77);
+    EXPECT_EQ(LevelError.Code, LOAD_OK);
+}
+
+// The tools load packs from wherever the author keeps them, under any
+// name, and the game's own pack and level stay as they were.
+TEST_F(Levels, APackLoadsFromAnyPathWithoutTouchingTheGamesChoice)
+{
+    std::vector<TestLevel> two(2);
+    two[1].script = "Succes(64) LevelName('AWAY')";
+    std::string path = tmp.Path("elsewhere/" + std::string(80, 'p') + ".zip");
+    MakeZip(path, LevelMembers(two));
+    snprintf(LoadPack, sizeof(LoadPack), "%s", "chosen.zip");
+    LevelNum = 7;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(LoadPackLevel(path.c_str(), 2, &backdrop, &field));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(SuccesRate, 64);
+    EXPECT_STREQ(LevelName, "AWAY");
+    EXPECT_STREQ(LoadPack, "chosen.zip");
+    EXPECT_EQ(LevelNum, 7);
+    Unload();
+
+    // The end of a pack is the game's business: the number stays.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(LoadPackLevel(path.c_str(), 3, &backdrop, &field));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "FATAL: Couldn't find levelXb image!\n");
+    EXPECT_EQ(LevelError.Code, LOAD_NO_BACKDROP);
+    EXPECT_EQ(LevelNum, 7);
+    backdrop = field = NULL;
+}
+
+// Quiet, a load prints nothing, not even for a picture that does not
+// decode, and still says what went wrong.
+TEST_F(Levels, AQuietLoadKeepsItsErrorAndPrintsNothing)
+{
+    std::vector<ZipMember> m = LevelMembers({ TestLevel() });
+    m[0].data = "BM but not a picture";
+    m[2].data = "Succes(5)\nprint('hi')";
+    Pack("quiet.zip", m);
+    QuietLog = 1;
+    EXPECT_TRUE(Load("quiet.zip", 1));
+    QuietLog = 0;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(backdrop->GetWidth(), 0);
+    EXPECT_EQ(SuccesRate, 5);
+    EXPECT_EQ(LevelError.Code, LOAD_SCRIPT_ERROR);
+    EXPECT_STREQ(LevelError.Text, "[string \"?\"]:2: attempt to call global 'print' (a nil value)");
+    Unload();
+
+    // Loud again, the same load prints both lines.
+    EXPECT_TRUE(Load("quiet.zip", 1));
+    EXPECT_EQ(out, "Failed to load from RWops\nLUA Error: " + std::string(LevelError.Text) + "\n");
 }
 
 TEST_F(Levels, APackNameTooLongForThePathIsRefused)
@@ -143,6 +205,8 @@ TEST_F(Levels, APackNameTooLongForThePathIsRefused)
     Unload();
     EXPECT_FALSE(Load(over.c_str(), 1));
     EXPECT_EQ(out, "FATAL: Pack file name too long: " + over + "\n");
+    EXPECT_EQ(LevelError.Code, LOAD_LONG_NAME);
+    EXPECT_EQ(Said(), out);
 }
 
 TEST_F(Levels, TheScriptEnvironment)
@@ -177,9 +241,12 @@ TEST_F(Levels, TheScriptEnvironment)
         if (c.error) {
             EXPECT_EQ(out.rfind("LUA Error: ", 0), 0u) << c.script << "\n" << out;
             EXPECT_NE(out.find(c.error), std::string::npos) << c.script << "\n" << out;
+            EXPECT_EQ(LevelError.Code, LOAD_SCRIPT_ERROR) << c.script;
         } else {
             EXPECT_EQ(out, "") << c.script;
+            EXPECT_EQ(LevelError.Code, LOAD_OK) << c.script;
         }
+        EXPECT_EQ(Said(), out) << c.script;
     }
 }
 
@@ -263,11 +330,19 @@ TEST_F(Levels, PrecompiledAndOversizedScriptsAreRefused)
     Script(chunk);
     EXPECT_EQ(SuccesRate, 11);
     EXPECT_EQ(out, "LUA Error: precompiled scripts are not accepted\n");
+    EXPECT_EQ(Said(), out);
 
     std::string big = "Succes(99)\n" + std::string(256 * 1024, '-');
     Script(big);
     EXPECT_EQ(SuccesRate, 11);
-    EXPECT_EQ(out.rfind("LUA Error: ", 0), 0u) << out;
+    EXPECT_EQ(out, "LUA Error: script is larger than 262144 bytes\n");
+    EXPECT_EQ(Said(), out);
+
+    // A message longer than the kept text is printed whole and kept cut.
+    Script("Succes(" + std::string(400, '7') + "x)");
+    EXPECT_GT(out.size(), sizeof(LevelError.Text) + 11);
+    EXPECT_EQ(strlen(LevelError.Text), sizeof(LevelError.Text) - 1);
+    EXPECT_EQ(out.compare(11, sizeof(LevelError.Text) - 1, LevelError.Text), 0) << out;
 }
 
 TEST_F(Levels, AnImageThatDoesNotDecodeGivesAnEmptySurface)

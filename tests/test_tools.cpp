@@ -201,11 +201,14 @@ TEST_F(Tools, SimPassesOnWhatLoadingPrints)
 TEST_F(Tools, SimExitStatus)
 {
     std::string pack = MakeZip(tmp.Path("straight.zip"), Level(1, StraightScript));
+    // No name is too long for a pack the tools load by its path.
+    std::string longName = MakeZip(tmp.Path(std::string(100, 'l') + ".zip"), Level(1, StraightScript));
     struct Case {
         std::vector<std::string> args;
         int status;
     } cases[] = {
         { { pack, "1", "--frames", "1" }, 0 },
+        { { longName, "1", "--frames", "1" }, 0 },
         { { tmp.Path("missing.zip"), "1" }, 1 },
         { { pack, "7" }, 1 },
         { {}, 2 },
@@ -345,6 +348,9 @@ TEST_F(Tools, CheckReportsEachProblemOnItsLevel)
         std::string line = pack + ": " + (c.level ? "level " + std::to_string(c.level) + ": " : "") + c.says;
         EXPECT_NE(o.out.find(line), std::string::npos) << c.what << ": expected\n" << line << "\nin\n" << o.out;
         EXPECT_EQ(o.status, c.status) << c.what << "\n" << o.out;
+        // The check speaks in its own lines only, never in the game's.
+        for (const std::string &l : Lines(o.out))
+            EXPECT_EQ(l.rfind(pack + ": ", 0), 0u) << c.what << ": " << l;
         unlink(pack.c_str());
     }
 }

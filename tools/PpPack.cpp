@@ -205,7 +205,7 @@ static int StrayColour(int p)
 #define UNSET_START INT32_MIN
 #define UNSET_RATE INT32_MIN
 
-static void CheckLevel(unzFile zip, int n, const PackLevel &pl)
+static void CheckLevel(const char *path, unzFile zip, int n, const PackLevel &pl)
 {
     int bw = 0, bh = 0, fw = 0, fh = 0;
     int pictures = 1;
@@ -228,24 +228,17 @@ static void CheckLevel(unzFile zip, int n, const PackLevel &pl)
     SuccesRate = UNSET_RATE;
     LevelName[0] = 0;
     CleanupMap();
-    LevelNum = n;
     Surface *backdrop = NULL, *field = NULL;
-    CaptureStart();
-    int loaded = LoadLevel(&backdrop, &field);
-    std::string said = CaptureEnd();
+    QuietLog = 1;
+    int loaded = LoadPackLevel(path, n, &backdrop, &field);
+    QuietLog = 0;
     if (!loaded) {
-        while (!said.empty() && said.back() == '\n')
-            said.pop_back();
-        Report(n, 0, "the game cannot load it: %s", said.c_str());
+        Report(n, 0, "the game cannot load it: %s", LevelError.Text);
         CleanupMap();
         return;
     }
-    size_t at = 0;
-    while ((at = said.find("LUA Error: ", at)) != std::string::npos) {
-        size_t end = said.find('\n', at);
-        Report(n, 0, "script fails: %s", said.substr(at + 11, end - at - 11).c_str());
-        at = end;
-    }
+    if (LevelError.Code == LOAD_SCRIPT_ERROR)
+        Report(n, 0, "script fails: %s", LevelError.Text);
 
     if (pictures && field->GetWidth() > 0) {
         int goals = 0, stray = 0, sx = -1, sy = -1, sp = 0;
@@ -353,12 +346,6 @@ static int CheckPack(const char *path)
             last = n;
     }
 
-    char stageName[] = "check.zip";
-    if (!StagePack(path, stageName)) {
-        Report(0, 0, "cannot make a scratch folder to load it from");
-        unzClose(zip);
-        return 1;
-    }
     int playable = 0;
     for (int n = 1; n <= last; n++) {
         PackLevel &pl = levels[n];
@@ -374,14 +361,13 @@ static int CheckPack(const char *path)
             Report(n, 0, "script level%d.lua is missing", n);
         if (!pl.member[0].empty() && !pl.member[1].empty() && !pl.member[2].empty()) {
             int before = Problems;
-            CheckLevel(zip, n, pl);
+            CheckLevel(path, zip, n, pl);
             if (Problems == before)
                 playable++;
         }
     }
     if (last == 0)
         Report(0, 0, "holds no level (level1b.bmp, level1f.bmp, level1.lua)");
-    UnstagePack();
     unzClose(zip);
 
     printf("%s: %d levels, %d playable, %d problems, %d warnings\n", path, last, playable, Problems,

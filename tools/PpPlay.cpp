@@ -98,13 +98,6 @@ int main(int argc, char **argv)
         fprintf(stderr, "pp-play: cannot find %s\n", argv[1]);
         return 1;
     }
-    const char *slash = strrchr(PackPath, '/');
-    const char *name = slash ? slash + 1 : PackPath;
-    if (strlen(name) >= sizeof(LoadPack)) {
-        fprintf(stderr, "pp-play: the pack's file name is too long for the game\n");
-        return 2;
-    }
-
     // The font and the sounds are the game's: start in its folder.
     std::string game = FindGameDir();
     if (game.empty() || chdir(game.c_str()) != 0)
@@ -115,19 +108,14 @@ int main(int argc, char **argv)
     LoadSinCosTable();
     InitSounds();
 
-    int status = 0;
-    if (!StagePack(PackPath, name)) {
-        fprintf(stderr, "pp-play: cannot make a scratch folder\n");
-        status = 1;
-    }
     OnFrame = WatchPack;
     MainQuit = 0;
     LevelNum = level;
-    while (status == 0) {
+    for (;;) {
         Surface *backdrop, *field;
         Loaded = Seen = PackStamp();
-        if (!LoadLevel(&backdrop, &field)) {
-            if (LevelNum == 999) {
+        if (!LoadPackLevel(PackPath, LevelNum, &backdrop, &field)) {
+            if (LevelError.Code == LOAD_NO_BACKDROP && LevelNum > 1) {
                 printf("pp-play: that was the last level of %s\n", PackPath);
                 break;
             }
@@ -145,10 +133,9 @@ int main(int argc, char **argv)
             break;
     }
     OnFrame = NULL;
-    UnstagePack();
 
     DestroySounds();
     DestroyFont();
     DestroyGP2x();
-    return status;
+    return 0;
 }

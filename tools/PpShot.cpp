@@ -39,9 +39,9 @@ int main(int argc, char **argv)
     srandom(1);
     ScriptReset();
     ScriptQuit(frames);
-    CaptureStart();
+    QuietLog = 1;
     MenuLoop();
-    CaptureEnd();
+    QuietLog = 0;
 
     int ok = WriteBmp565(out.c_str(), BackBuffer(), 320, 240, 320);
     delete Splash;

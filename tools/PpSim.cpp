@@ -27,12 +27,6 @@ static int Usage(const char *why)
     return 2;
 }
 
-static const char *BaseName(const char *path)
-{
-    const char *slash = strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
 int main(int argc, char **argv)
 {
     if (argc < 3)
@@ -67,12 +61,9 @@ int main(int argc, char **argv)
             return Usage((std::string("unknown or incomplete option ") + a).c_str());
         }
     }
-    if (strlen(BaseName(pack)) >= sizeof(LoadPack))
-        return Usage("the pack's file name is too long");
-
     if (!HeadlessStart())
         return 1;
-    // The font comes from the game's folder, before the move to the pack.
+    // The font comes from the game's folder.
     if (shot) {
         std::string game = FindGameDir();
         char back[4096];
@@ -86,15 +77,9 @@ int main(int argc, char **argv)
         }
     }
 
-    if (!StagePack(pack, BaseName(pack))) {
-        fprintf(stderr, "pp-sim: cannot make a scratch folder for %s\n", pack);
-        return 1;
-    }
     LevelNum = level;
     Surface *backdrop = NULL, *field = NULL;
-    int loaded = LoadLevel(&backdrop, &field);
-    UnstagePack();
-    if (!loaded) {
+    if (!LoadPackLevel(pack, level, &backdrop, &field)) {
         fprintf(stderr, "pp-sim: level %d of %s did not load\n", level, pack);
         return 1;
     }

@@ -258,13 +258,8 @@ int main(int argc, char **argv)
 
     if (!HeadlessStart())
         return 1;
-    const char *slash = strrchr(argv[1], '/');
-    if (!StagePack(argv[1], slash ? slash + 1 : argv[1]))
-        return 1;
     LevelNum = level;
-    int loaded = LoadLevel(&Backdrop, &Field);
-    UnstagePack();
-    if (!loaded || ForceList.empty())
+    if (!LoadPackLevel(argv[1], level, &Backdrop, &Field) || ForceList.empty())
         return 1;
     MapW = Field->GetWidth();
     MapH = Field->GetHeight();

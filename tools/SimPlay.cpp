@@ -8,7 +8,6 @@
 // lives here.
 static int SimMaxFrames, SimPrint, SimStopAtVictory;
 static SimResult Sim;
-static std::string SimLines;   // printed once the loop's own output is let through again
 
 // A window is judged in step 1 of a frame, before the frame's wait has
 // started it on the clock: it belongs to the frame after those counted.
@@ -19,22 +18,16 @@ static void SimWindow(int32_t finished, int32_t launched, int32_t rate)
     Sim.windows++;
     if (SimWindowHook)
         SimWindowHook(finished, launched, rate);
-    if (SimPrint) {
-        char line[128];
-        snprintf(line, sizeof(line), "window %d frame %d finished %d launched %d rate %d\n",
-                 Sim.windows, ScriptFrame() + 1, finished, launched, rate);
-        SimLines += line;
-    }
+    if (SimPrint)
+        printf("window %d frame %d finished %d launched %d rate %d\n", Sim.windows, ScriptFrame() + 1,
+               finished, launched, rate);
 }
 
 static void SimVictory()
 {
     Sim.victoryFrame = ScriptFrame() + 1;
-    if (SimPrint) {
-        char line[64];
-        snprintf(line, sizeof(line), "victory frame %d\n", Sim.victoryFrame);
-        SimLines += line;
-    }
+    if (SimPrint)
+        printf("victory frame %d\n", Sim.victoryFrame);
 }
 
 void (*SimFrameHook)();
@@ -52,7 +45,6 @@ SimResult SimPlay(Surface *backdrop, Surface *field, int maxFrames, unsigned see
                   int print, int stopAtVictory)
 {
     Sim = SimResult();
-    SimLines.clear();
     SimMaxFrames = maxFrames;
     SimPrint = print;
     SimStopAtVictory = stopAtVictory;
@@ -61,13 +53,12 @@ SimResult SimPlay(Surface *backdrop, Surface *field, int maxFrames, unsigned see
     OnVictory = SimVictory;
     OnFrame = SimFrame;
     RestartCount = FinishCount = 0;
-    // The loop's prints ("Running main loop...", "FPS: ...") are not the
+    // The loop's lines ("Running main loop...", "FPS: ...") are not the
     // simulator's; only the hooks speak.
-    CaptureStart();
+    QuietLog = 1;
     srandom(seed);
     PlayLevel(backdrop, field);
-    CaptureEnd();
-    fputs(SimLines.c_str(), stdout);
+    QuietLog = 0;
     OnWindow = NULL;
     OnVictory = NULL;
     OnFrame = NULL;

@@ -1,6 +1,5 @@
-// What the author tools share: the game started headless, a pack from any
-// path made visible to the game's loader, the loader's printed lines caught,
-// pictures written out.
+// What the author tools share: the game started headless, the game's
+// folder found, pictures written out.
 #ifndef TOOLBASE_H
 #define TOOLBASE_H
 
@@ -20,17 +19,6 @@ std::string FindGameDir();
 // 320 x 240 x 16 mode the pictures are converted for, upper memory and the
 // sine table. No audio device, no music search. 0 when SDL fails.
 int HeadlessStart();
-
-// The game opens "packs/" + LoadPack below the working folder. StagePack
-// makes a scratch folder whose packs/NAME points at the pack file, moves
-// into it and sets LoadPack to NAME; UnstagePack moves back and removes it.
-// StagePack returns 0 (and stays where it is) when it cannot.
-int StagePack(const char *packPath, const char *name);
-void UnstagePack();
-
-// Everything the game prints between the two calls, instead of showing it.
-void CaptureStart();
-std::string CaptureEnd();
 
 // A 24-bit BMP of RGB565 pixels; rows are pitch pixels apart. 0 on failure.
 int WriteBmp565(const char *path, const uint16_t *pixels, int w, int h, int pitch);
