@@ -53,9 +53,11 @@ void *UpperMalloc(uint32_t size, uint32_t *physOut)
     return NULL;
 }
 
+// The offset is taken at pointer width: cut to 32 bits, a pointer a
+// multiple of 4 GB away (NULL, for some windows) would land inside.
 void UpperFree(void *p)
 {
-    uint32_t off = (uint32_t)((uintptr_t)p - (uintptr_t)UpperMem);
+    uintptr_t off = (uintptr_t)p - (uintptr_t)UpperMem;
     if (off >= UPPER_SIZE) {
         fprintf(stderr, "UpperFree of not UpperMalloced mem: %p\n", p);
         return;

@@ -95,3 +95,32 @@ TEST_F(UpperMemory, BadFrees)
     snprintf(msg, sizeof(msg), "UpperFree of not UpperMalloced mem: %p\n", (void *)NULL);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), msg);
 }
+
+// Wherever the window lies, a pointer a whole 4 GB away from one of its
+// blocks is none of them: NULL below a window at a 4 GB boundary, and
+// pointers 4 GB above and below block 0.
+TEST_F(UpperMemory, PointersFourGigabytesAwayAreNoBlocks)
+{
+    if (sizeof(void *) <= 4)
+        GTEST_SKIP() << "a 32-bit pointer cannot lie 4 GB away";
+    UpperMalloc(10 * 1024, NULL);
+    uint8_t *window = UpperMem;
+    const uint64_t far = (uint64_t)1 << 32;
+    const struct { const char *what; uint8_t *at; uintptr_t p; } cases[] = {
+        { "NULL, window at 28 GB", (uint8_t *)(uintptr_t)(7 * far), 0 },
+        { "4 GB above block 0", window, (uintptr_t)window + (uintptr_t)far },
+        { "4 GB below block 0", window, (uintptr_t)window - (uintptr_t)far },
+    };
+    for (auto &c : cases) {
+        // UpperFree reads only the table, never the window's memory.
+        UpperMem = c.at;
+        testing::internal::CaptureStderr();
+        UpperFree((void *)c.p);
+        std::string err = testing::internal::GetCapturedStderr();
+        UpperMem = window;
+        char msg[80];
+        snprintf(msg, sizeof(msg), "UpperFree of not UpperMalloced mem: %p\n", (void *)c.p);
+        EXPECT_EQ(err, msg) << c.what;
+        EXPECT_EQ(TakenSize[0], 10) << c.what;
+    }
+}
