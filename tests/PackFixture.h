@@ -28,8 +28,8 @@ inline std::vector<ZipMember> LevelMembers(const std::vector<TestLevel> &levels)
     for (size_t i = 0; i < levels.size(); i++) {
         const TestLevel &l = levels[i];
         std::string n = std::to_string(i + 1);
-        m.push_back({ "level" + n + "b.bmp", MakeBmp(l.w, l.h, [](int x, int y) { return (uint32_t)(x * 7 + y * 3) << 8; }) });
-        m.push_back({ "level" + n + "f.bmp", MakeBmp(l.w, l.h, l.field) });
+        m.push_back({ "level" + n + "b.bmp", BmpBytes(Picture(l.w, l.h, [](int x, int y) { return (uint32_t)(x * 7 + y * 3) << 8; })) });
+        m.push_back({ "level" + n + "f.bmp", BmpBytes(Picture(l.w, l.h, l.field)) });
         m.push_back({ "level" + n + ".lua", l.script });
     }
     return m;

@@ -6,7 +6,7 @@
 TEST(GameBinary, StartsHeadlessAndQuitsOnASignalThroughTheFullShutdown)
 {
     for (int sig : { SIGTERM, SIGINT }) {
-        GameRun r = RunGame(PP_GAME_DIR, "dummy", "dummy", "Running menu loop...", sig);
+        Process r = RunGame(PP_GAME_DIR, "dummy", "dummy", "Running menu loop...", sig);
         ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
         EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.out;
         EXPECT_EQ(r.out.find("Start...\n"), 0u) << r.out;
@@ -17,7 +17,7 @@ TEST(GameBinary, StartsHeadlessAndQuitsOnASignalThroughTheFullShutdown)
 
 TEST(GameBinary, RunsSilentWithoutAnAudioDevice)
 {
-    GameRun r = RunGame(PP_GAME_DIR, "dummy", "no-such-audio", "Running menu loop...");
+    Process r = RunGame(PP_GAME_DIR, "dummy", "no-such-audio", "Running menu loop...");
     ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.out;
     EXPECT_NE(r.out.find("Running menu loop...\n"), std::string::npos) << r.out;
@@ -25,7 +25,7 @@ TEST(GameBinary, RunsSilentWithoutAnAudioDevice)
 
 TEST(GameBinary, EndsWithStatusMinusOneWhenSDLCannotStart)
 {
-    GameRun r = RunGame(PP_GAME_DIR, "no-such-video", "dummy", "(it ends by itself)");
+    Process r = RunGame(PP_GAME_DIR, "no-such-video", "dummy", "(it ends by itself)");
     ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
     EXPECT_EQ(WEXITSTATUS(r.status), 255) << r.out;
     EXPECT_EQ(r.out.find("Couldn't initialize SDL: "), 0u) << r.out;

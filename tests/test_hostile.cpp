@@ -23,6 +23,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "GameRun.h"
 #include "LoopFixture.h"
 #include "Music.h"
 
@@ -30,29 +31,15 @@ namespace {
 
 // --- packs, and damage done to them --------------------------------------------
 
-uint32_t Get32(const std::string &z, size_t at)
-{
-    return (uint32_t)(uint8_t)z[at] | (uint32_t)(uint8_t)z[at + 1] << 8 |
-           (uint32_t)(uint8_t)z[at + 2] << 16 | (uint32_t)(uint8_t)z[at + 3] << 24;
-}
-
-void Set32(std::string &z, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        z[at + i] = (char)(v >> (8 * i));
-}
-
 // Where the central directory keeps the record of the member called name.
 size_t CentralRecord(const std::string &z, const std::string &name)
 {
     size_t end = z.rfind(std::string("PK\x05\x06", 4));
     if (end == std::string::npos)
         return std::string::npos;
-    size_t at = Get32(z, end + 16);
-    while (at + 46 <= z.size() && Get32(z, at) == 0x02014b50) {
-        size_t n = (uint8_t)z[at + 28] | (uint8_t)z[at + 29] << 8;
-        size_t extra = (uint8_t)z[at + 30] | (uint8_t)z[at + 31] << 8;
-        size_t comment = (uint8_t)z[at + 32] | (uint8_t)z[at + 33] << 8;
+    size_t at = GetLE(z, end + 16, 4);
+    while (at + 46 <= z.size() && GetLE(z, at, 4) == 0x02014b50) {
+        size_t n = GetLE(z, at + 28, 2), extra = GetLE(z, at + 30, 2), comment = GetLE(z, at + 32, 2);
         if (z.compare(at + 46, n, name) == 0)
             return at;
         at += 46 + n + extra + comment;
@@ -63,52 +50,41 @@ size_t CentralRecord(const std::string &z, const std::string &name)
 // Both headers of a member claim a size other than what its data inflates to.
 void ClaimSize(const std::string &path, const std::string &name, uint32_t size)
 {
-    std::string z = ReadFileBytes(path);
+    std::string z = ReadFile(path);
     size_t c = CentralRecord(z, name);
     ASSERT_NE(c, std::string::npos) << name;
-    Set32(z, c + 24, size);
-    Set32(z, Get32(z, c + 42) + 22, size);
-    WriteFileBytes(path, z);
+    PutLE(z, c + 24, size, 4);
+    PutLE(z, GetLE(z, c + 42, 4) + 22, size, 4);
+    WriteFile(path, z);
 }
 
 // The central directory sends a member to another one's local header, or
 // into the middle of another one's data.
 void PointAt(const std::string &path, const std::string &name, const std::string &other, uint32_t plus)
 {
-    std::string z = ReadFileBytes(path);
+    std::string z = ReadFile(path);
     size_t c = CentralRecord(z, name), o = CentralRecord(z, other);
     ASSERT_NE(c, std::string::npos) << name;
     ASSERT_NE(o, std::string::npos) << other;
-    Set32(z, c + 42, Get32(z, o + 42) + plus);
-    WriteFileBytes(path, z);
+    PutLE(z, c + 42, GetLE(z, o + 42, 4) + plus, 4);
+    WriteFile(path, z);
 }
 
 // A BMP header with the fields a hostile picture plays with; data bytes of
 // 0x55 follow it.
-std::string BmpHeader(int32_t w, int32_t h, int bits, uint32_t offset, size_t data)
+std::string HostileBmp(int32_t w, int32_t h, int bits, size_t data)
 {
-    std::string b(54, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    Set32(b, 2, (uint32_t)(54 + data));
-    Set32(b, 10, offset);
-    Set32(b, 14, 40);
-    Set32(b, 18, (uint32_t)w);
-    Set32(b, 22, (uint32_t)h);
-    b[26] = 1;
-    b[28] = (char)(bits & 0xFF);
-    b[29] = (char)(bits >> 8);
-    return b + std::string(data, '\x55');
+    return BmpFile({ w, h, bits }, std::string(data, '\x55'));
 }
 
 std::string Backdrop(int w, int h)
 {
-    return MakeBmp(w, h, [](int x, int y) { return (uint32_t)(x * 7 + y * 3) << 8; });
+    return BmpBytes(Picture(w, h, [](int x, int y) { return (uint32_t)(x * 7 + y * 3) << 8; }));
 }
 
 std::string FreeField(int w, int h)
 {
-    return MakeBmp(w, h, [](int, int) { return (uint32_t)FREE_RGB; });
+    return BmpBytes(Picture(w, h, [](int, int) { return (uint32_t)FREE_RGB; }));
 }
 
 std::vector<ZipMember> Level1(const std::string &b, const std::string &f, const std::string &script)
@@ -130,10 +106,6 @@ std::string PrecompiledChunk()
     lua_close(L);
     return chunk;
 }
-
-// --- the real game binary ----------------------------------------------------
-
-#include "GameRun.h"
 
 // --- the music card --------------------------------------------------------------
 
@@ -187,7 +159,7 @@ struct Row {
 class Hostile : public LoopTest {
 public:
     std::string card, dir, out, err;
-    GameRun game;
+    Process game;
     long peakBefore = 0;
     int calls = 0, played = 0;
     // MUSIC rows may act between two calls of the player.
@@ -345,18 +317,18 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
     const Row rows[] = {
         // --- packs ------------------------------------------------------------
         { "a pack that is not a zip", LEVEL,
-          [](Hostile &) { WriteFileBytes("packs/x.zip", "These are a player's notes, not an archive.\n"); },
+          [](Hostile &) { WriteFile("packs/x.zip", "These are a player's notes, not an archive.\n"); },
           {}, { "Running main loop..." },
           [](Hostile &h) { EXPECT_EQ(h.out, "") << "opening fails without a message"; } },
         { "an empty file", LEVEL,
-          [](Hostile &) { WriteFileBytes("packs/x.zip", ""); },
+          [](Hostile &) { WriteFile("packs/x.zip", ""); },
           {}, { "Running main loop..." },
           [](Hostile &h) { EXPECT_EQ(h.out, ""); } },
         { "a zip cut short", LEVEL,
           [](Hostile &h) {
               h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48), GoodScript));
-              std::string z = ReadFileBytes("packs/x.zip");
-              WriteFileBytes("packs/x.zip", z.substr(0, z.size() / 2));
+              std::string z = ReadFile("packs/x.zip");
+              WriteFile("packs/x.zip", z.substr(0, z.size() / 2));
           },
           {}, { "Running main loop..." },
           [](Hostile &h) { EXPECT_EQ(h.out, ""); } },
@@ -426,7 +398,7 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
         // --- pictures ----------------------------------------------------------
         { "the 126-byte BMP with bit count 0x3004", LEVEL,
           [](Hostile &h) {
-              std::string bad = BmpHeader(4, 4, 0x3004, 54, 72);
+              std::string bad = HostileBmp(4, 4, 0x3004, 72);
               ASSERT_EQ(bad.size(), 126u);
               h.Put("x.zip", Level1(bad, FreeField(64, 48), GoodScript));
           },
@@ -436,7 +408,7 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
           [](Hostile &h) { EXPECT_LT(PeakKb() - h.peakBefore, 64 * 1024) << "kB more at the peak"; } },
         { "the 118-byte header claiming 16383 x 32767 pixels", LEVEL,
           [](Hostile &h) {
-              std::string bad = BmpHeader(16383, 32767, 24, 54, 64);
+              std::string bad = HostileBmp(16383, 32767, 24, 64);
               ASSERT_EQ(bad.size(), 118u);
               h.Put("x.zip", Level1(Backdrop(64, 48), bad, GoodScript));
           },
@@ -446,18 +418,18 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
           // The fault allocated and cleared 1.5 GiB: the peak shows it.
           [](Hostile &h) { EXPECT_LT(PeakKb() - h.peakBefore, 64 * 1024) << "kB more at the peak"; } },
         { "a picture 0 wide", LEVEL,
-          [](Hostile &h) { h.Put("x.zip", Level1(BmpHeader(0, 48, 24, 54, 64), FreeField(64, 48), GoodScript)); },
+          [](Hostile &h) { h.Put("x.zip", Level1(HostileBmp(0, 48, 24, 64), FreeField(64, 48), GoodScript)); },
           { "Failed to load from RWops", "Running main loop...",
             // the empty surface, destroyed at the end of the level
             "UpperFree of not UpperMalloced mem: (nil)" }, {} },
         { "pixel data past the end of the member", LEVEL,
-          [](Hostile &h) { h.Put("x.zip", Level1(BmpHeader(64, 64, 24, 54, 10), FreeField(64, 48), GoodScript)); },
+          [](Hostile &h) { h.Put("x.zip", Level1(HostileBmp(64, 64, 24, 10), FreeField(64, 48), GoodScript)); },
           { "Failed to load from RWops", "Running main loop...",
             // the empty surface, destroyed at the end of the level
             "UpperFree of not UpperMalloced mem: (nil)" }, {} },
         { "a field map 0 wide with Wrap set", LEVEL,
           [](Hostile &h) {
-              h.Put("x.zip", Level1(Backdrop(64, 48), BmpHeader(0, 48, 24, 54, 64),
+              h.Put("x.zip", Level1(Backdrop(64, 48), HostileBmp(0, 48, 24, 64),
                                      "Wrap(1) Start(10, 10, 0, 0, 4) Force(30, 30, 20)"));
           },
           { "Failed to load from RWops", "Running main loop...",
@@ -648,7 +620,7 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
           },
           30 },
         { "an empty .mp3", MUSIC,
-          [](Hostile &h) { WriteFileBytes(h.card + "/empty.mp3", ""); },
+          [](Hostile &h) { WriteFile(h.card + "/empty.mp3", ""); },
           // Tried like any track; whatever becomes of it, the player picks again.
           { "FILE: @/empty.mp3", "Playing: @/empty.mp3" }, {}, nullptr, 40 },
         { "an MP3 renamed .ogg", MUSIC,
@@ -843,8 +815,8 @@ TEST(MusicRates, Mp3sTheMixerWouldOverrunAreRefused)
     };
     std::string m8 = mp3("m8.mp3", 8000, 1), s44 = mp3("s44.mp3", 44100, 2);
     std::string m24 = mp3("m24.mp3", 24000, 1), m22 = mp3("m22.mp3", 22050, 1);
-    WriteFileBytes(tmp.Path("m24s44.mp3"), ReadFileBytes(m24) + ReadFileBytes(s44));
-    WriteFileBytes(tmp.Path("m22s44.mp3"), ReadFileBytes(m22) + ReadFileBytes(s44));
+    WriteFile(tmp.Path("m24s44.mp3"), ReadFile(m24) + ReadFile(s44));
+    WriteFile(tmp.Path("m22s44.mp3"), ReadFile(m22) + ReadFile(s44));
 
     const struct { const char *file; const char *printed; } cases[] = {
         { "m8.mp3", "Loading music failed: MP3 at 8000 Hz mono is not played: the mixer cannot convert it safely" },

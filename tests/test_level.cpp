@@ -117,7 +117,7 @@ TEST_F(Levels, FailuresCloseThePackAndRunNoScript)
     std::vector<ZipMember> noscript = LevelMembers(three);
     noscript.erase(noscript.begin() + 2);   // level 1's script
     Pack("noscript.zip", noscript);
-    WriteFileBytes("packs/notazip.zip", "PK this is not an archive");
+    WriteFile("packs/notazip.zip", "PK this is not an archive");
 
     const struct { const char *pack; int level; const char *printed; int levelAfter, code; } cases[] = {
         { "missing.zip", 1, "", 1, LOAD_NO_PACK },

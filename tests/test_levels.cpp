@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <stdio.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+
+#include "kit/Process.h"
 
 namespace {
 
@@ -110,56 +110,6 @@ std::vector<SourcePack> ShippedPacks()
     return packs;
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-};
-
-// Runs the commands, up to 16 at once; each one's standard output and exit
-// status. The tools print little, so no pipe fills while others are read.
-std::vector<Outcome> RunAll(const std::vector<std::vector<std::string>> &cmds)
-{
-    std::vector<Outcome> results(cmds.size());
-    const size_t batch = 16;
-    for (size_t first = 0; first < cmds.size(); first += batch) {
-        size_t end = std::min(cmds.size(), first + batch);
-        std::vector<pid_t> pids;
-        std::vector<int> fds;
-        for (size_t i = first; i < end; i++) {
-            int fd[2];
-            if (pipe(fd) != 0)
-                return results;
-            pid_t pid = fork();
-            if (pid == 0) {
-                dup2(fd[1], 1);
-                int null = open("/dev/null", O_WRONLY);
-                dup2(null, 2);
-                close(fd[0]);
-                std::vector<char *> argv;
-                for (const std::string &a : cmds[i])
-                    argv.push_back((char *)a.c_str());
-                argv.push_back(NULL);
-                execv(argv[0], argv.data());
-                _exit(127);
-            }
-            close(fd[1]);
-            pids.push_back(pid);
-            fds.push_back(fd[0]);
-        }
-        for (size_t k = 0; k < pids.size(); k++) {
-            char buf[4096];
-            ssize_t n;
-            while ((n = read(fds[k], buf, sizeof(buf))) > 0)
-                results[first + k].out.append(buf, n);
-            close(fds[k]);
-            int st;
-            waitpid(pids[k], &st, 0);
-            results[first + k].status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        }
-    }
-    return results;
-}
-
 // The frame of "result won frames F", or 0 when the run was not won.
 int WonAt(const std::string &out)
 {
@@ -204,12 +154,12 @@ TEST_F(ShippedLevels, TwoPacksOfTwentyLevelsWithWrapAndScrolling)
 
 TEST_F(ShippedLevels, EveryPackPassesTheCheck)
 {
-    std::vector<std::vector<std::string>> cmds;
+    std::vector<Command> cmds;
     for (const SourcePack &p : packs)
-        cmds.push_back({ ToolPath("pp-pack"), "--check", p.zip });
-    std::vector<Outcome> r = RunAll(cmds);
+        cmds.push_back({ { ToolPath("pp-pack"), "--check", p.zip } });
+    std::vector<Process> r = RunCommands(cmds);
     for (size_t i = 0; i < packs.size(); i++) {
-        EXPECT_EQ(r[i].status, 0) << r[i].out;
+        EXPECT_EQ(r[i].ExitCode(), 0) << r[i].out;
         std::string clean = packs[i].zip + ": " + std::to_string(packs[i].levels.size()) + " levels, " +
                             std::to_string(packs[i].levels.size()) + " playable, 0 problems, 0 warnings\n";
         EXPECT_EQ(r[i].out, clean);
@@ -235,7 +185,7 @@ TEST_F(ShippedLevels, StoredSolutionsAreWithinThePlayersReach)
 
 TEST_F(ShippedLevels, EveryLevelIsWonWithItsStoredSolution)
 {
-    std::vector<std::vector<std::string>> cmds;
+    std::vector<Command> cmds;
     std::vector<std::pair<const SourcePack *, const SourceLevel *>> of;
     for (const SourcePack &p : packs)
         for (const SourceLevel &l : p.levels)
@@ -247,10 +197,10 @@ TEST_F(ShippedLevels, EveryLevelIsWonWithItsStoredSolution)
                     for (int v : { s.index, s.x, s.y, s.power })
                         c.push_back(std::to_string(v));
                 }
-                cmds.push_back(c);
+                cmds.push_back({ c });
                 of.push_back({ &p, &l });
             }
-    std::vector<Outcome> r = RunAll(cmds);
+    std::vector<Process> r = RunCommands(cmds);
     printf("%-10s %-5s %s\n", "pack", "level", "frames to the win with seeds 1, 2, 3");
     for (size_t i = 0; i < r.size(); i += 3) {
         const SourcePack &p = *of[i].first;
@@ -258,7 +208,7 @@ TEST_F(ShippedLevels, EveryLevelIsWonWithItsStoredSolution)
         printf("%-10s %-5d %8d %8d %8d\n", p.name.c_str(), l.number, WonAt(r[i].out), WonAt(r[i + 1].out),
                WonAt(r[i + 2].out));
         for (int s = 0; s < 3; s++) {
-            EXPECT_EQ(r[i + s].status, 0) << Describe(p, l);
+            EXPECT_EQ(r[i + s].ExitCode(), 0) << Describe(p, l);
             int at = WonAt(r[i + s].out);
             EXPECT_TRUE(at > 0 && at <= 10000) << Describe(p, l) << " is not won with seed " << s + 1;
         }
@@ -267,19 +217,19 @@ TEST_F(ShippedLevels, EveryLevelIsWonWithItsStoredSolution)
 
 TEST_F(ShippedLevels, OnlyTheFirstTwoAreWonWithTheForcesLeftAlone)
 {
-    std::vector<std::vector<std::string>> cmds;
+    std::vector<Command> cmds;
     std::vector<std::pair<const SourcePack *, const SourceLevel *>> of;
     for (size_t k = 0; k < packs.size(); k++)
         for (const SourceLevel &l : packs[k].levels) {
             if (k == 0 && l.number <= 2)
                 continue;
-            cmds.push_back({ ToolPath("pp-sim"), packs[k].zip, std::to_string(l.number), "--seed", "1",
-                             "--frames", "10000" });
+            cmds.push_back({ { ToolPath("pp-sim"), packs[k].zip, std::to_string(l.number), "--seed", "1",
+                               "--frames", "10000" } });
             of.push_back({ &packs[k], &l });
         }
-    std::vector<Outcome> r = RunAll(cmds);
+    std::vector<Process> r = RunCommands(cmds);
     for (size_t i = 0; i < r.size(); i++) {
-        EXPECT_EQ(r[i].status, 0) << Describe(*of[i].first, *of[i].second);
+        EXPECT_EQ(r[i].ExitCode(), 0) << Describe(*of[i].first, *of[i].second);
         EXPECT_NE(r[i].out.find("result not-won frames 10000\n"), std::string::npos)
             << Describe(*of[i].first, *of[i].second) << " is won untouched";
     }

@@ -24,7 +24,7 @@ protected:
 TEST_F(Menu, ScansThePacksFolder)
 {
     for (const char *f : { "b.zip", ".hidden.zip", "notes.txt", "A.Pack.ZIP", "c.zIp", "d.Zip.bak" })
-        WriteFileBytes(std::string("packs/") + f, "x");
+        WriteFile(std::string("packs/") + f, "x");
     static std::vector<std::string> slots;
     FrameCheck() = [](int f) {
         if (f == 1)
@@ -50,7 +50,7 @@ TEST_F(Menu, ScansThePacksFolder)
 TEST_F(Menu, AtMostFifteenPacks)
 {
     for (int i = 0; i < 40; i++)
-        WriteFileBytes("packs/p" + std::to_string(i) + ".zip", "x");
+        WriteFile("packs/p" + std::to_string(i) + ".zip", "x");
     static int count;
     FrameCheck() = [](int f) {
         if (f == 1)
@@ -64,8 +64,8 @@ TEST_F(Menu, AtMostFifteenPacks)
 
 TEST_F(Menu, TheCursorSkipsEmptySlots)
 {
-    WriteFileBytes("packs/one.zip", "x");
-    WriteFileBytes("packs/two.zip", "x");
+    WriteFile("packs/one.zip", "x");
+    WriteFile("packs/two.zip", "x");
     static std::vector<int> cursor;
     cursor.clear();
     FrameCheck() = [](int f) { cursor.push_back(Cursor); };
@@ -104,7 +104,7 @@ TEST_F(Menu, WithNoPacksOnlyQuitCanBeChosen)
 
 TEST_F(Menu, TheDemoLaunches250DotsAndItsForceFollowsTheCursor)
 {
-    WriteFileBytes("packs/one.zip", "x");
+    WriteFile("packs/one.zip", "x");
     static int dots300, left, forceY;
     FrameCheck() = [](int f) {
         if (f == 250)

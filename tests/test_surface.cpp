@@ -6,6 +6,7 @@
 
 #include "GP2xSurface.h"
 #include "GP2xUpperMemory.h"
+#include "kit/Picture.h"
 
 // Each test starts with a fresh block table and a back buffer of 0x1111.
 class Surfaces : public ::testing::Test {
@@ -270,43 +271,20 @@ TEST_F(Surfaces, FlipShowsTheBackBufferFromAnySurface)
     EXPECT_EQ(memcmp(fb, screen.Pixels, 320 * 240 * 2), 0);
 }
 
-// A BMP header with the given fields, followed by `extra` zero bytes.
-static std::string BmpHeader(int32_t w, int32_t h, int planes, int bits, int compression,
-                             int colours, int offset, int extra)
-{
-    std::string b(54 + extra, '\0');
-    auto put = [&](int at, uint32_t v, int n) {
-        for (int i = 0; i < n; i++)
-            b[at + i] = (char)(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put(2, (uint32_t)b.size(), 4);
-    put(10, offset, 4);
-    put(14, 40, 4);
-    put(18, (uint32_t)w, 4);
-    put(22, (uint32_t)h, 4);
-    put(26, planes, 2);
-    put(28, bits, 2);
-    put(30, compression, 4);
-    put(46, colours, 4);
-    return b;
-}
-
 TEST_F(Surfaces, PackPicturesAreCheckedBeforeDecoding)
 {
     std::string gif = "GIF89a" + std::string(100, '\0');
     std::string pcx = std::string("\x0a\x05\x01\x08", 4) + std::string(124, '\0');
     std::string xcf = "gimp xcf file" + std::string(100, '\0');
     const struct { const char *what; std::string data; } bad[] = {
-        { "bit count 0x3004", BmpHeader(4, 4, 1, 0x3004, 0, 0, 54, 72) },
-        { "16383 x 32767", BmpHeader(16383, 32767, 1, 24, 0, 0, 54, 64) },
-        { "0 wide", BmpHeader(0, 4, 1, 24, 0, 0, 54, 64) },
-        { "2 planes", BmpHeader(4, 4, 2, 24, 0, 0, 54, 64) },
-        { "no room for the palette", BmpHeader(4, 4, 1, 8, 0, 0, 54, 64) },
-        { "RLE8 at 24 bits", BmpHeader(4, 4, 1, 24, 1, 0, 54, 64) },
-        { "more colours than bits", BmpHeader(4, 4, 1, 4, 0, 17, 54 + 68, 100) },
-        { "pixel data past the end", BmpHeader(64, 64, 1, 24, 0, 0, 54, 10) },
+        { "bit count 0x3004", BmpFile({ 4, 4, 0x3004 }, std::string(72, 0)) },
+        { "16383 x 32767", BmpFile({ 16383, 32767 }, std::string(64, 0)) },
+        { "0 wide", BmpFile({ 0, 4 }, std::string(64, 0)) },
+        { "2 planes", BmpFile({ 4, 4, 24, 2 }, std::string(64, 0)) },
+        { "no room for the palette", BmpFile({ 4, 4, 8 }, std::string(64, 0)) },
+        { "RLE8 at 24 bits", BmpFile({ 4, 4, 24, 1, 1 }, std::string(64, 0)) },
+        { "more colours than bits", BmpFile({ 4, 4, 4, 1, 0, 17, 54 + 68 }, std::string(100, 0)) },
+        { "pixel data past the end", BmpFile({ 64, 64 }, std::string(10, 0)) },
         { "gif", gif }, { "pcx", pcx }, { "xcf", xcf },
     };
     testing::internal::CaptureStderr();

@@ -3,19 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <unzip.h>
 
-#include <chrono>
 #include <sstream>
 
 #include "ZipFixture.h"
+#include "kit/Process.h"
 
 namespace {
 
@@ -27,42 +24,13 @@ std::string Tool(const char *name)
     return std::string(PP_GAME_DIR) + "/../tools/" + name;
 }
 
-struct Outcome {
-    int status = -1;    // exit status, or -1 when the tool did not end normally
-    std::string out;    // its standard output
-};
-
 // Runs a tool to its end; its standard error is left out.
-Outcome RunTool(const std::string &tool, const std::vector<std::string> &args)
+Process RunTool(const std::string &tool, const std::vector<std::string> &args)
 {
-    Outcome o;
-    int fd[2];
-    if (pipe(fd) != 0)
-        return o;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fd[1], 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(fd[0]);
-        std::vector<char *> argv;
-        argv.push_back((char *)tool.c_str());
-        for (const std::string &a : args)
-            argv.push_back((char *)a.c_str());
-        argv.push_back(NULL);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fd[1]);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd[0], buf, sizeof(buf))) > 0)
-        o.out.append(buf, n);
-    close(fd[0]);
-    int st;
-    waitpid(pid, &st, 0);
-    o.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return o;
+    Command c;
+    c.argv = { tool };
+    c.argv.insert(c.argv.end(), args.begin(), args.end());
+    return RunCommand(c);
 }
 
 std::vector<std::string> Lines(const std::string &text)
@@ -82,8 +50,8 @@ std::vector<ZipMember> Level(int n, const std::string &script, int w = 320, int 
     if (!field)
         field = [w](int x, int) { return (uint32_t)(x >= w - 20 ? GOAL_RGB : FREE_RGB); };
     std::string s = std::to_string(n);
-    return { { "level" + s + "b.bmp", MakeBmp(w, h, [](int, int) { return (uint32_t)0x204080; }) },
-             { "level" + s + "f.bmp", MakeBmp(w, h, field) },
+    return { { "level" + s + "b.bmp", BmpBytes(Picture(w, h, [](int, int) { return (uint32_t)0x204080; })) },
+             { "level" + s + "f.bmp", BmpBytes(Picture(w, h, field)) },
              { "level" + s + ".lua", script } };
 }
 
@@ -111,8 +79,8 @@ protected:
 TEST_F(Tools, SimPrintsTheLevelItsWindowsTheVictoryAndTheResult)
 {
     std::string pack = MakeZip(tmp.Path("straight.zip"), Level(1, StraightScript));
-    Outcome o = RunTool(Tool("pp-sim"), { pack, "1" });
-    ASSERT_EQ(o.status, 0) << o.out;
+    Process o = RunTool(Tool("pp-sim"), { pack, "1" });
+    ASSERT_EQ(o.ExitCode(), 0) << o.out;
     std::vector<std::string> l = Lines(o.out);
     ASSERT_GE(l.size(), 10u) << o.out;
     EXPECT_EQ(l[0], "level 1 name \"TOOL TEST\" rate 50 wrap 0 start 163840 983040 0 0 4 forces 1");
@@ -146,8 +114,8 @@ TEST_F(Tools, SimPrintsTheLevelItsWindowsTheVictoryAndTheResult)
 TEST_F(Tools, SimStopsAfterTheFramesAsked)
 {
     std::string pack = MakeZip(tmp.Path("straight.zip"), Level(1, StraightScript));
-    Outcome o = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "450" });
-    ASSERT_EQ(o.status, 0);
+    Process o = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "450" });
+    ASSERT_EQ(o.ExitCode(), 0);
     std::vector<std::string> l = Lines(o.out);
     EXPECT_EQ(l.back(), "result not-won frames 450");
     EXPECT_EQ(o.out.find("victory"), std::string::npos);
@@ -157,8 +125,8 @@ TEST_F(Tools, SimMovesForcesBeforeTheFirstFrame)
 {
     std::string pack = MakeZip(tmp.Path("two.zip"),
                                Level(1, "Start(20, 120, 0, 0, 4) Succes(50) Force(1, 2, 3) Force(4, 5, 6)"));
-    Outcome o = RunTool(Tool("pp-sim"), { pack, "1", "--force", "1", "30", "41", "-5", "--frames", "1" });
-    ASSERT_EQ(o.status, 0);
+    Process o = RunTool(Tool("pp-sim"), { pack, "1", "--force", "1", "30", "41", "-5", "--frames", "1" });
+    ASSERT_EQ(o.ExitCode(), 0);
     std::vector<std::string> l = Lines(o.out);
     ASSERT_EQ(l.size(), 4u) << o.out;
     EXPECT_EQ(l[1], "force 0 8192 16384 100 3");
@@ -174,10 +142,10 @@ TEST_F(Tools, SimIsRepeatableForASeedAndTheSeedMatters)
     };
     std::string pack = MakeZip(tmp.Path("fan.zip"),
                                Level(1, "Start(20, 120, 0, 90, 4) Succes(90) Force(150, 60, 30)", 320, 240, field));
-    Outcome a = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "1500" });
-    Outcome b = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "1500", "--seed", "1" });
-    Outcome c = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "1500", "--seed", "2" });
-    ASSERT_EQ(a.status, 0);
+    Process a = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "1500" });
+    Process b = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "1500", "--seed", "1" });
+    Process c = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "1500", "--seed", "2" });
+    ASSERT_EQ(a.ExitCode(), 0);
     EXPECT_EQ(a.out, b.out);
     EXPECT_NE(a.out, c.out);
 }
@@ -186,15 +154,15 @@ TEST_F(Tools, SimPassesOnWhatLoadingPrints)
 {
     std::string pack = MakeZip(tmp.Path("err.zip"),
                                Level(1, "Start(20, 120, 0, 0, 4) Succes(50) Force(1, 1, 1)\nprint('x')"));
-    Outcome o = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "1" });
-    ASSERT_EQ(o.status, 0);
+    Process o = RunTool(Tool("pp-sim"), { pack, "1", "--frames", "1" });
+    ASSERT_EQ(o.ExitCode(), 0);
     std::vector<std::string> l = Lines(o.out);
     ASSERT_EQ(l.size(), 4u) << o.out;
     EXPECT_EQ(l[0], "LUA Error: [string \"?\"]:2: attempt to call global 'print' (a nil value)");
     EXPECT_EQ(l[1].compare(0, 14, "level 1 name \""), 0) << l[1];
 
-    Outcome missing = RunTool(Tool("pp-sim"), { pack, "2" });
-    EXPECT_EQ(missing.status, 1);
+    Process missing = RunTool(Tool("pp-sim"), { pack, "2" });
+    EXPECT_EQ(missing.ExitCode(), 1);
     EXPECT_EQ(missing.out, "FATAL: Couldn't find levelXb image!\n");
 }
 
@@ -227,7 +195,7 @@ TEST_F(Tools, SimExitStatus)
         std::string shown;
         for (const std::string &a : c.args)
             shown += " " + a;
-        EXPECT_EQ(RunTool(Tool("pp-sim"), c.args).status, c.status) << "pp-sim" << shown;
+        EXPECT_EQ(RunTool(Tool("pp-sim"), c.args).ExitCode(), c.status) << "pp-sim" << shown;
     }
 }
 
@@ -235,7 +203,7 @@ TEST_F(Tools, SimShotIsTheLastFrame)
 {
     std::string pack = MakeZip(tmp.Path("straight.zip"), Level(1, StraightScript));
     std::string shot = tmp.Path("shot.bmp");
-    ASSERT_EQ(RunTool(Tool("pp-sim"), { pack, "1", "--frames", "300", "--shot", shot }).status, 0);
+    ASSERT_EQ(RunTool(Tool("pp-sim"), { pack, "1", "--frames", "300", "--shot", shot }).ExitCode(), 0);
     SDL_Surface *pic = IMG_Load(shot.c_str());
     ASSERT_TRUE(pic != NULL) << IMG_GetError();
     EXPECT_EQ(pic->w, 320);
@@ -300,8 +268,8 @@ TEST_F(Tools, CheckReportsEachProblemOnItsLevel)
         return (uint32_t)(x >= 300 ? GOAL_RGB : x == 150 && y < 10 ? 0xF000F0 : FREE_RGB);
     };
     std::vector<ZipMember> mixed = Level(1, Good);
-    mixed[0] = { "level1b.bmp", MakeBmp(320, 240, [](int, int) { return (uint32_t)0x204080; }) };
-    mixed[1] = { "level1f.bmp", MakeBmp(324, 240, [](int x, int) { return (uint32_t)(x > 300 ? 0 : FREE_RGB); }) };
+    mixed[0] = { "level1b.bmp", BmpBytes(Picture(320, 240, [](int, int) { return (uint32_t)0x204080; })) };
+    mixed[1] = { "level1f.bmp", BmpBytes(Picture(324, 240, [](int x, int) { return (uint32_t)(x > 300 ? 0 : FREE_RGB); })) };
     std::vector<Broken> cases = {
         { "no field map", Without(Level(1, Good), "level1f.bmp"), 1, "field map level1f.bmp is missing", 1 },
         { "no script", Without(Level(1, Good), "level1.lua"), 1, "script level1.lua is missing", 1 },
@@ -344,10 +312,10 @@ TEST_F(Tools, CheckReportsEachProblemOnItsLevel)
     };
     for (const Broken &c : cases) {
         std::string pack = MakeZip(tmp.Path(std::string("case.zip")), c.members);
-        Outcome o = RunTool(Tool("pp-pack"), { "--check", pack });
+        Process o = RunTool(Tool("pp-pack"), { "--check", pack });
         std::string line = pack + ": " + (c.level ? "level " + std::to_string(c.level) + ": " : "") + c.says;
         EXPECT_NE(o.out.find(line), std::string::npos) << c.what << ": expected\n" << line << "\nin\n" << o.out;
-        EXPECT_EQ(o.status, c.status) << c.what << "\n" << o.out;
+        EXPECT_EQ(o.ExitCode(), c.status) << c.what << "\n" << o.out;
         // The check speaks in its own lines only, never in the game's.
         for (const std::string &l : Lines(o.out))
             EXPECT_EQ(l.rfind(pack + ": ", 0), 0u) << c.what << ": " << l;
@@ -358,22 +326,22 @@ TEST_F(Tools, CheckReportsEachProblemOnItsLevel)
 TEST_F(Tools, CheckAcceptsACleanPackAndNamesTooLongOrUnlisted)
 {
     std::string clean = MakeZip(tmp.Path("clean.zip"), Level(1, Good) + Level(2, Good));
-    Outcome o = RunTool(Tool("pp-pack"), { "--check", clean });
-    EXPECT_EQ(o.status, 0) << o.out;
+    Process o = RunTool(Tool("pp-pack"), { "--check", clean });
+    EXPECT_EQ(o.ExitCode(), 0) << o.out;
     EXPECT_EQ(o.out, clean + ": 2 levels, 2 playable, 0 problems, 0 warnings\n");
 
     std::string longName = MakeZip(tmp.Path(std::string(54, 'p') + ".zip"), Level(1, Good));
     o = RunTool(Tool("pp-pack"), { "--check", longName });
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.ExitCode(), 1);
     EXPECT_NE(o.out.find(longName + ": pack file name is 58 characters long"), std::string::npos) << o.out;
 
     std::string unlisted = MakeZip(tmp.Path("pack.7z"), Level(1, Good));
     o = RunTool(Tool("pp-pack"), { "--check", unlisted });
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.ExitCode(), 1);
     EXPECT_NE(o.out.find(unlisted + ": the pack menu lists only"), std::string::npos) << o.out;
 
     o = RunTool(Tool("pp-pack"), { "--check", tmp.Path("nothing.zip") });
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.ExitCode(), 1);
 }
 
 /*
@@ -401,11 +369,11 @@ TEST_F(Tools, PackBuildsTheSameArchiveFromTheSameFolder)
     std::vector<ZipMember> m = Level(2, Good) + Level(1, Good);
     m[3].name = "LEVEL1B.BMP";   // stored under the game's own spelling
     for (const ZipMember &z : m)
-        WriteFileBytes(tmp.Path("src/" + z.name), z.data);
-    WriteFileBytes(tmp.Path("src/notes.txt"), "ideas");
+        WriteFile(tmp.Path("src/" + z.name), z.data);
+    WriteFile(tmp.Path("src/notes.txt"), "ideas");
     std::string a = tmp.Path("a.zip"), b = tmp.Path("b.zip");
-    Outcome o = RunTool(Tool("pp-pack"), { tmp.Path("src"), a });
-    ASSERT_EQ(o.status, 0) << o.out;
+    Process o = RunTool(Tool("pp-pack"), { tmp.Path("src"), a });
+    ASSERT_EQ(o.ExitCode(), 0) << o.out;
     EXPECT_NE(o.out.find(a + ": 2 levels, 2 playable, 0 problems"), std::string::npos) << o.out;
     std::vector<std::string> want = { "level1b.bmp", "level1f.bmp", "level1.lua",
                                       "level2b.bmp", "level2f.bmp", "level2.lua" };
@@ -415,107 +383,27 @@ TEST_F(Tools, PackBuildsTheSameArchiveFromTheSameFolder)
     struct timeval then[2] = { { 1000000000, 0 }, { 1000000000, 0 } };
     for (const auto &e : std::filesystem::directory_iterator(tmp.Path("src")))
         utimes(e.path().c_str(), then);
-    ASSERT_EQ(RunTool(Tool("pp-pack"), { tmp.Path("src"), b }).status, 0);
-    EXPECT_EQ(ReadFileBytes(a), ReadFileBytes(b));
+    ASSERT_EQ(RunTool(Tool("pp-pack"), { tmp.Path("src"), b }).ExitCode(), 0);
+    EXPECT_EQ(ReadFile(a), ReadFile(b));
 }
 
 TEST_F(Tools, PackLeavesNoArchiveForALevelThatWouldNotPlay)
 {
     std::vector<ZipMember> m = Level(1, "Start(20, 120, 0, 0, 4) Succes(50) LevelName('A')");
     for (const ZipMember &z : m)
-        WriteFileBytes(tmp.Path("src/" + z.name), z.data);
+        WriteFile(tmp.Path("src/" + z.name), z.data);
     std::string out = tmp.Path("out.zip");
-    Outcome o = RunTool(Tool("pp-pack"), { tmp.Path("src"), out });
-    EXPECT_EQ(o.status, 1);
+    Process o = RunTool(Tool("pp-pack"), { tmp.Path("src"), out });
+    EXPECT_EQ(o.ExitCode(), 1);
     EXPECT_NE(o.out.find("level 1: script adds no force"), std::string::npos) << o.out;
     EXPECT_NE(access(out.c_str(), F_OK), 0);
-    EXPECT_EQ(RunTool(Tool("pp-pack"), { tmp.Path("empty-folder-that-is-not-there"), out }).status, 1);
-    EXPECT_EQ(RunTool(Tool("pp-pack"), { tmp.Path("src") }).status, 2);
+    EXPECT_EQ(RunTool(Tool("pp-pack"), { tmp.Path("empty-folder-that-is-not-there"), out }).ExitCode(), 1);
+    EXPECT_EQ(RunTool(Tool("pp-pack"), { tmp.Path("src") }).ExitCode(), 2);
 }
 
 /*
 ** pp-play
 */
-
-// A running tool whose output is read line by line as it comes.
-class Child {
-public:
-    pid_t pid = -1;
-    int fd = -1;
-    std::string out;
-
-    void Start(const std::string &tool, const std::vector<std::string> &args, const std::string &tmpdir)
-    {
-        int p[2];
-        ASSERT_EQ(pipe(p), 0);
-        pid = fork();
-        if (pid == 0) {
-            dup2(p[1], 1);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            close(p[0]);
-            signal(SIGINT, SIG_DFL);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("PP_MUSIC_DIR", "", 1);
-            setenv("TMPDIR", tmpdir.c_str(), 1);
-            std::vector<char *> argv;
-            argv.push_back((char *)tool.c_str());
-            for (const std::string &a : args)
-                argv.push_back((char *)a.c_str());
-            argv.push_back(NULL);
-            execv(tool.c_str(), argv.data());
-            _exit(127);
-        }
-        close(p[1]);
-        fd = p[0];
-    }
-    // Reads until the output holds text (true) or 30 seconds pass (false).
-    bool WaitFor(const std::string &text)
-    {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (out.find(text) == std::string::npos) {
-            int left = (int)std::chrono::duration_cast<std::chrono::milliseconds>(
-                           end - std::chrono::steady_clock::now()).count();
-            if (left <= 0)
-                return false;
-            struct pollfd p = { fd, POLLIN, 0 };
-            if (poll(&p, 1, left) <= 0)
-                continue;
-            char buf[4096];
-            ssize_t n = read(fd, buf, sizeof(buf));
-            if (n <= 0)
-                return false;
-            out.append(buf, n);
-        }
-        return true;
-    }
-    int Stop()
-    {
-        int st = 0;
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 300; i++) {
-            if (waitpid(pid, &st, WNOHANG) == pid) {
-                pid = -1;
-                close(fd);
-                return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            }
-            usleep(100000);
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, &st, 0);
-        pid = -1;
-        close(fd);
-        return -1;
-    }
-    ~Child()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, NULL, 0);
-        }
-    }
-};
 
 TEST_F(Tools, PlayStartsAtTheLevelAskedAndReloadsWhenThePackChanges)
 {
@@ -525,17 +413,22 @@ TEST_F(Tools, PlayStartsAtTheLevelAskedAndReloadsWhenThePackChanges)
     std::string pack = tmp.Path("authoring.zip");
     MakeZip(pack, Level(1, named("ONE")) + Level(2, named("TWO")));
     std::string scratch = tmp.Path("scratch/");
-    Child play;
-    play.Start(Tool("pp-play"), { pack, "2" }, scratch);
-    ASSERT_TRUE(play.WaitFor("pp-play: level 2: TWO\n")) << play.out;
+    Command c;
+    c.argv = { Tool("pp-play"), pack, "2" };
+    c.env = { "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "PP_MUSIC_DIR=", "TMPDIR=" + scratch };
+    Process play;
+    ASSERT_TRUE(play.Start(c));
+    ASSERT_TRUE(play.ReadUntil("pp-play: level 2: TWO\n", 30000)) << play.out;
 
     // Written beside it and moved over it, as an editor or pp-pack does.
     MakeZip(tmp.Path("new.zip"), Level(1, named("ONE")) + Level(2, named("TWO AGAIN")));
     ASSERT_EQ(rename(tmp.Path("new.zip").c_str(), pack.c_str()), 0);
-    ASSERT_TRUE(play.WaitFor("pp-play: level 2: TWO AGAIN\n")) << play.out;
+    ASSERT_TRUE(play.ReadUntil("pp-play: level 2: TWO AGAIN\n", 30000)) << play.out;
     EXPECT_NE(play.out.find("changed, loading level 2 again"), std::string::npos) << play.out;
 
-    EXPECT_EQ(play.Stop(), 0);
+    play.Signal(SIGTERM);
+    play.Wait(30000);
+    EXPECT_EQ(play.ExitCode(), 0);
     EXPECT_TRUE(std::filesystem::is_empty(scratch)) << "the scratch folder is left behind";
 }
 

@@ -24,7 +24,7 @@ static std::string Counting(long n)
 }
 
 // The picture's pixels: every 565 field exact, odd pixels magenta.
-static uint32_t Picture(int x, int y)
+static uint32_t Pattern(int x, int y)
 {
     return (x + y) % 2 ? 0xFF00FF : (uint32_t)(x * 16 & 0xF8) << 16 | (uint32_t)(y * 32 & 0xFC) << 8 | 0x08;
 }
@@ -42,8 +42,8 @@ protected:
     {
         bool deflated = GetParam();
         std::string path = MakeZip(tmp.Path("pack.zip"), {
-            {"level1b.bmp", MakeBmp(13, 7, Picture), deflated},
-            {"pack/level2b.bmp", MakeBmp(4, 4, Picture), deflated},
+            {"level1b.bmp", BmpBytes(Picture(13, 7, Pattern)), deflated},
+            {"pack/level2b.bmp", BmpBytes(Picture(4, 4, Pattern)), deflated},
             {"counting.bin", Counting(CountLen), deflated},
             {"other.txt", OtherText, deflated},
         });
@@ -91,7 +91,7 @@ TEST_P(ZipStream, NamesIgnoreLetterCaseButNotFolders)
             continue;
         }
         ASSERT_TRUE(s != NULL);
-        std::string want = c.stored[0] == 'p' ? MakeBmp(4, 4, Picture) : MakeBmp(13, 7, Picture);
+        std::string want = c.stored[0] == 'p' ? BmpBytes(Picture(4, 4, Pattern)) : BmpBytes(Picture(13, 7, Pattern));
         EXPECT_EQ(Read(s, 1000), want);
         EXPECT_EQ(SDL_RWclose(s), 0);
     }
@@ -213,7 +213,7 @@ TEST_P(ZipStream, BmpMemberDecodesIntoASurface)
     ASSERT_EQ(pic.GetHeight(), 7);
     for (int y = 0; y < 7; y++)
         for (int x = 0; x < 16; x++)
-            ASSERT_EQ(pic.GetPixel(TVector(x, y)), x < 13 ? Rgb565(Picture(x, y)) : 0) << x << "," << y;
+            ASSERT_EQ(pic.GetPixel(TVector(x, y)), x < 13 ? Rgb565(Pattern(x, y)) : 0) << x << "," << y;
     EXPECT_EQ(pic.GetPixel(TVector(1, 0)), COLOUR_KEY);
 
     // The archive stays open for the next picture.
@@ -249,7 +249,7 @@ TEST(ZipFaults, CorruptMemberIsAReadErrorNeverData)
 {
     // Damaged stored bytes pass the inflater and only the CRC catches them;
     // a damaged block header stops the inflater itself.
-    std::string bmp = MakeBmp(64, 32, Picture);
+    std::string bmp = BmpBytes(Picture(64, 32, Pattern));
     // at: where the damage starts, in thousandths of the packed size.
     struct { const char *what; bool deflated; int level, at, count; } cases[] = {
         {"stored member", false, 0, 500, 1},
@@ -304,9 +304,9 @@ TEST(ZipFaults, RewindFailsWhenTheMemberCannotBeReopened)
     ASSERT_TRUE(s != NULL);
     // Far enough into the file that its buffered part no longer holds the header.
     EXPECT_EQ(SDL_RWseek(s, 1 << 16, SEEK_CUR), 0);
-    std::string z = ReadFileBytes(path);
+    std::string z = ReadFile(path);
     z[0] = 'X';   // the member's local header signature
-    WriteFileBytes(path, z);
+    WriteFile(path, z);
     EXPECT_EQ(SDL_RWseek(s, 0, SEEK_SET), -1);
     EXPECT_EQ(SDL_RWclose(s), 0);
     unzClose(zip);
