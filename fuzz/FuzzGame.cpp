@@ -7,7 +7,6 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include "Font.h"
 #include "GP2xBase.h"
@@ -100,31 +99,6 @@ void FuzzCheckBlocks(const char *step)
         FuzzFail(step);
 }
 
-int FuzzWriteFile(const char *path, const void *data, size_t size)
-{
-    FILE *f = fopen(path, "wb");
-    if (!f)
-        return 0;
-    size_t n = size ? fwrite(data, 1, size, f) : 0;
-    return fclose(f) == 0 && n == size;
-}
-
-int FuzzWritePack(const char *path, const std::vector<FuzzMember> &members)
-{
-    zipFile zf = zipOpen(path, APPEND_STATUS_CREATE);
-    if (!zf)
-        return 0;
-    int ok = 1;
-    for (const FuzzMember &m : members) {
-        zip_fileinfo info = {};
-        ok = ok && zipOpenNewFileInZip(zf, m.name.c_str(), &info, NULL, 0, NULL, 0, NULL,
-                                       m.method, m.level) == ZIP_OK;
-        ok = ok && zipWriteInFileInZip(zf, m.data.data(), (unsigned)m.data.size()) == ZIP_OK;
-        ok = ok && zipCloseFileInZip(zf) == ZIP_OK;
-    }
-    return zipClose(zf, NULL) == ZIP_OK && ok;
-}
-
 void FuzzPlay(const char *pack, int frames)
 {
     snprintf(LoadPack, sizeof(LoadPack), "%s", pack);
@@ -135,29 +109,4 @@ void FuzzPlay(const char *pack, int frames)
     if (!DotList.empty() || !ForceList.empty())
         FuzzFail("the level left dots or forces behind");
     FuzzCheckBlocks("a level left upper memory taken");
-}
-
-std::string FuzzBmp(int w, int h, uint32_t (*rgb)(int x, int y))
-{
-    int pitch = (w * 3 + 3) & ~3;
-    uint32_t size = 54 + (uint32_t)pitch * h;
-    std::string b(size, '\0');
-    auto put = [&](int at, uint32_t v, int n) {
-        for (int i = 0; i < n; i++)
-            b[at + i] = (char)(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put(2, size, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, (uint32_t)w, 4);
-    put(22, (uint32_t)h, 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    put(34, (uint32_t)pitch * h, 4);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            put(54 + (h - 1 - y) * pitch + 3 * x, rgb(x, y), 3);
-    return b;
 }

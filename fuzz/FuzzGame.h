@@ -1,7 +1,7 @@
 // What every fuzz target shares: the game brought up once as the tests bring
 // it up (dummy SDL drivers, the 320 x 240 x 16 mode, upper memory, the sine
 // table), packs of its own below packs/ in the working folder, written with
-// minizip's own writer, and the checks that nothing leaked between inputs.
+// the kit's zip writer, and the checks that nothing leaked between inputs.
 #ifndef FUZZGAME_H
 #define FUZZGAME_H
 
@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-struct FuzzMember {
-    std::string name;
-    std::string data;
-    int method;   // 0 stored, 8 deflated
-    int level;    // deflate level
-};
+#include "kit/Files.h"
+#include "kit/Picture.h"
+#include "kit/Zip.h"
 
 // Once per process. With font set, the game's font sheet is loaded too, so
 // that play frames draw their texts. The game's own output goes to
@@ -33,15 +30,9 @@ void FuzzCheckBlocks(const char *step);
 // The file names below packs/ that this process may use (0, 1 or 2).
 const char *FuzzPackName(int which);
 
-int FuzzWriteFile(const char *path, const void *data, size_t size);
-int FuzzWritePack(const char *path, const std::vector<FuzzMember> &members);
-
 // Plays pack `pack` (a name below packs/) from level 1 for at most frames frames on the scripted
 // clock, through the game's own MainLoop, and checks everything was freed.
 void FuzzPlay(const char *pack, int frames);
-
-// A bottom-up 24-bit BMP; rgb(x, y) as 0xRRGGBB.
-std::string FuzzBmp(int w, int h, uint32_t (*rgb)(int x, int y));
 
 // Stops the process with a message where a check failed.
 void FuzzFail(const char *what);

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzFreshWorld();
     std::string path = std::string("packs/") + FuzzPackName(0);
-    if (!FuzzWriteFile(path.c_str(), data, size))
+    if (!WriteFile(path, std::string((const char *)data, size)))
         FuzzFail("writing the pack");
     FuzzPlay(FuzzPackName(0), 4);
     return 0;

@@ -43,9 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::string pic((const char *)data + 1, size - 1);
 
     if (mode & 1) {
-        std::vector<FuzzMember> m = { { "pic.bmp", pic, mode & 2 ? 8 : 0, 6 } };
         std::string path = std::string("packs/") + FuzzPackName(0);
-        if (!FuzzWritePack(path.c_str(), m))
+        if (!WriteZip(path, { { "pic.bmp", pic, (mode & 2) != 0, 6 } }))
             FuzzFail("writing the pack");
         unzFile zip = unzOpen(path.c_str());
         if (!zip)

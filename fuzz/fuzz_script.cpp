@@ -1,5 +1,5 @@
 // Script bytes: the level script of a pack made for each input with
-// minizip's writer, beside a small backdrop and a field map with walls and a
+// the kit's zip writer, beside a small backdrop and a field map with walls and a
 // goal, loaded and played for a few frames through the game's own MainLoop.
 // The script meets exactly the environment a level author gets.
 #include "FuzzGame.h"
@@ -21,21 +21,21 @@ static uint32_t FieldRgb(int x, int y)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     FuzzStart(true);
-    Backdrop = FuzzBmp(48, 32, BackdropRgb);
-    Field = FuzzBmp(48, 32, FieldRgb);
+    Backdrop = BmpBytes(Picture(48, 32, BackdropRgb));
+    Field = BmpBytes(Picture(48, 32, FieldRgb));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzFreshWorld();
-    std::vector<FuzzMember> m = {
-        { "level1b.bmp", Backdrop, 0, 0 },
-        { "level1f.bmp", Field, 0, 0 },
-        { "level1.lua", std::string((const char *)data, size), 0, 0 },
+    std::vector<ZipMember> m = {
+        { "level1b.bmp", Backdrop, false },
+        { "level1f.bmp", Field, false },
+        { "level1.lua", std::string((const char *)data, size), false },
     };
     std::string path = std::string("packs/") + FuzzPackName(0);
-    if (!FuzzWritePack(path.c_str(), m))
+    if (!WriteZip(path, m))
         FuzzFail("writing the pack");
     FuzzPlay(FuzzPackName(0), 3);
     return 0;

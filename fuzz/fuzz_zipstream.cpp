@@ -35,31 +35,17 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     return 0;
 }
 
-// Inverts count bytes of the first member's packed data, from at (taken
-// modulo the packed size). The writer stores the sizes in the local header.
-static int Damage(const char *path, unsigned at, unsigned count)
+// Inverts count bytes of a member's packed data, from at (taken modulo the
+// packed size).
+static int Damage(const std::string &path, const char *member, unsigned at, unsigned count)
 {
-    FILE *f = fopen(path, "r+b");
-    if (!f)
+    std::string z = ReadFile(path);
+    size_t start, packed;
+    if (!ZipMemberData(z, member, &start, &packed))
         return 0;
-    unsigned char h[30];
-    int ok = fread(h, 1, 30, f) == 30;
-    unsigned packed = h[18] | h[19] << 8 | h[20] << 16 | (unsigned)h[21] << 24;
-    unsigned start = 30 + (h[26] | h[27] << 8) + (h[28] | h[29] << 8);
-    if (ok && packed > 0) {
-        for (unsigned i = 0; i < count; i++) {
-            unsigned pos = start + (at + i) % packed;
-            unsigned char c;
-            fseek(f, pos, SEEK_SET);
-            if (fread(&c, 1, 1, f) != 1)
-                break;
-            c = (unsigned char)~c;
-            fseek(f, pos, SEEK_SET);
-            fwrite(&c, 1, 1, f);
-        }
-    }
-    fclose(f);
-    return ok;
+    for (unsigned i = 0; packed && i < count; i++)
+        z[start + (at + i) % packed] = (char)~z[start + (at + i) % packed];
+    return WriteFile(path, z);
 }
 
 struct Model {
@@ -100,14 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         at += 3;
     }
 
-    std::vector<FuzzMember> m = {
-        { Names[0], member, flags & 1 ? 8 : 0, levels[(flags >> 1) & 3] },
-        { Names[1], Other, 8, 6 },
+    std::vector<ZipMember> m = {
+        { Names[0], member, (flags & 1) != 0, levels[(flags >> 1) & 3] },
+        { Names[1], Other, true, 6 },
     };
     std::string path = std::string("packs/") + FuzzPackName(0);
-    if (!FuzzWritePack(path.c_str(), m))
+    if (!WriteZip(path, m))
         FuzzFail("writing the pack");
-    if (damaged && !Damage(path.c_str(), where, count))
+    if (damaged && !Damage(path, Names[0], where, count))
         FuzzFail("damaging the pack");
 
     unzFile zip = unzOpen(path.c_str());

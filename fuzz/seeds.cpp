@@ -5,50 +5,39 @@
 // The members of every pack named on the command line join the corpora too.
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unzip.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Gen.h"
+#include "kit/Files.h"
+#include "kit/Picture.h"
+#include "kit/Zip.h"
 
 static std::string Out;
 
-static void Put(std::string &b, size_t at, uint32_t v, int n)
-{
-    if (b.size() < at + n)
-        b.resize(at + n);
-    for (int i = 0; i < n; i++)
-        b[at + i] = (char)(v >> (8 * i));
-}
-
-static bool Save(const std::string &dir, const std::string &name, const std::string &bytes)
+// The path of a seed, its folder made. Every seed is written, or the build
+// fails: a corpus short of its seeds would pass unnoticed.
+static std::string SeedPath(const std::string &dir, const std::string &name)
 {
     std::error_code ec;
     std::filesystem::create_directories(Out + "/" + dir, ec);
-    std::string path = Out + "/" + dir + "/" + name;
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    return fclose(f) == 0;
+    return Out + "/" + dir + "/" + name;
 }
 
-static std::string Slurp(const std::string &path)
+static void Stop(const std::string &what)
 {
-    std::string s;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return s;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
-        s.append(buf, n);
-    fclose(f);
-    return s;
+    fprintf(stderr, "ppseeds: %s\n", what.c_str());
+    exit(1);
+}
+
+static void Save(const std::string &dir, const std::string &name, const std::string &bytes)
+{
+    if (!WriteFile(SeedPath(dir, name), bytes))
+        Stop("cannot write " + SeedPath(dir, name));
 }
 
 // A BMP with a 40-byte info header. Rows are given bottom-up as the file
@@ -57,20 +46,9 @@ static std::string Slurp(const std::string &path)
 static std::string Bmp(int w, int h, int bits, int compression, const std::string &extra,
                        const std::string &pixels, int colours = 0)
 {
-    std::string b = "BM";
-    uint32_t offset = 54 + (uint32_t)extra.size();
-    Put(b, 2, offset + (uint32_t)pixels.size(), 4);
-    Put(b, 10, offset, 4);
-    Put(b, 14, 40, 4);
-    Put(b, 18, (uint32_t)w, 4);
-    Put(b, 22, (uint32_t)h, 4);
-    Put(b, 26, 1, 2);
-    Put(b, 28, bits, 2);
-    Put(b, 30, compression, 4);
-    Put(b, 34, (uint32_t)pixels.size(), 4);
-    Put(b, 46, colours, 4);
-    Put(b, 50, 0, 4);
-    return b + extra + pixels;
+    BmpHeader head = { w, h, bits, 1, (uint32_t)compression, (uint32_t)colours, 54 + (uint32_t)extra.size(),
+                       (uint32_t)pixels.size() };
+    return BmpFile(head, extra + pixels);
 }
 
 static std::string Palette(int n)
@@ -126,12 +104,7 @@ static std::string Rle4(int w, int h)
 
 static std::string Bmp24(int w, int h, uint32_t (*rgb)(int, int))
 {
-    int pitch = (w * 3 + 3) & ~3;
-    std::string px((size_t)pitch * h, '\0');
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            Put(px, (size_t)(h - 1 - y) * pitch + 3 * x, rgb(x, y), 3);
-    return Bmp(w, h, 24, 0, "", px);
+    return BmpBytes(Picture(w, h, rgb));
 }
 
 static std::string Png(int w, int h)
@@ -141,11 +114,7 @@ static std::string Png(int w, int h)
         for (int x = 0; x < w; x++)
             if ((x + y) % 5 == 0)
                 pic.Set(x, y, x * 9, y * 7, 40);
-    std::string tmp = Out + "/.png";
-    WritePng(tmp, pic);
-    std::string s = Slurp(tmp);
-    remove(tmp.c_str());
-    return s;
+    return PngBytes(pic);
 }
 
 static uint32_t Shade(int x, int y) { return (uint32_t)(x * 3 + y * 5) << 8; }
@@ -159,27 +128,11 @@ static uint32_t Walls(int x, int y)
     return 0xFF00FF;
 }
 
-struct Member {
-    std::string name, data;
-    int method, level;
-};
-
-static std::string Zip(const std::vector<Member> &members)
+static void SavePack(const std::string &name, const std::vector<ZipMember> &members)
 {
-    std::string tmp = Out + "/.zip";
-    zipFile zf = zipOpen(tmp.c_str(), APPEND_STATUS_CREATE);
-    if (!zf)
-        return "";
-    for (const Member &m : members) {
-        zip_fileinfo info = {};
-        zipOpenNewFileInZip(zf, m.name.c_str(), &info, NULL, 0, NULL, 0, NULL, m.method, m.level);
-        zipWriteInFileInZip(zf, m.data.data(), (unsigned)m.data.size());
-        zipCloseFileInZip(zf);
-    }
-    zipClose(zf, NULL);
-    std::string s = Slurp(tmp);
-    remove(tmp.c_str());
-    return s;
+    std::string why;
+    if (!WriteZip(SeedPath("pack", name), members, &why))
+        Stop(why);
 }
 
 static const char *const Scripts[] = {
@@ -203,29 +156,29 @@ static const char *const Scripts[] = {
     "for k, v in next, {} do end",
 };
 
-static std::vector<Member> Level(int n, const std::string &b, const std::string &f, const std::string &script,
-                                 int method = 8, int level = 6)
+static std::vector<ZipMember> Level(int n, const std::string &b, const std::string &f, const std::string &script,
+                                    bool deflated = true)
 {
     std::string i = std::to_string(n);
-    return { { "level" + i + "b.bmp", b, method, level },
-             { "level" + i + "f.bmp", f, method, level },
-             { "level" + i + ".lua", script, method, level } };
+    return { { "level" + i + "b.bmp", b, deflated, 6 },
+             { "level" + i + "f.bmp", f, deflated, 6 },
+             { "level" + i + ".lua", script, deflated, 6 } };
 }
 
 static void Packs()
 {
     std::string big = Bmp24(320, 240, Shade), walls = Bmp24(320, 240, Walls);
     std::string small = Bmp24(8, 6, Shade), smallFree = Bmp24(8, 6, Free);
-    std::vector<Member> m = Level(1, big, walls, Scripts[0]);
-    std::vector<Member> two = Level(2, small, smallFree, Scripts[1]);
+    std::vector<ZipMember> m = Level(1, big, walls, Scripts[0]);
+    std::vector<ZipMember> two = Level(2, small, smallFree, Scripts[1]);
     m.insert(m.end(), two.begin(), two.end());
-    Save("pack", "two-levels.zip", Zip(m));
-    Save("pack", "stored.zip", Zip(Level(1, small, smallFree, Scripts[2], 0, 0)));
-    Save("pack", "walls-stored.zip", Zip(Level(1, Bmp24(40, 30, Shade), Bmp24(40, 30, Walls), Scripts[1], 0, 0)));
-    Save("pack", "png.zip", Zip(Level(1, Png(16, 12), smallFree, Scripts[3])));
-    Save("pack", "wrap.zip", Zip(Level(1, small, smallFree, "Wrap(1) Start(4, 3, 45, 90, 9) Force(4, 3, 70)", 0, 0)));
-    Save("pack", "case.zip", Zip({ { "LEVEL1B.BMP", small, 0, 0 }, { "Level1F.bmp", smallFree, 0, 0 },
-                                   { "level1.LUA", Scripts[4], 0, 0 } }));
+    SavePack("two-levels.zip", m);
+    SavePack("stored.zip", Level(1, small, smallFree, Scripts[2], false));
+    SavePack("walls-stored.zip", Level(1, Bmp24(40, 30, Shade), Bmp24(40, 30, Walls), Scripts[1], false));
+    SavePack("png.zip", Level(1, Png(16, 12), smallFree, Scripts[3]));
+    SavePack("wrap.zip", Level(1, small, smallFree, "Wrap(1) Start(4, 3, 45, 90, 9) Force(4, 3, 70)", false));
+    SavePack("case.zip", { { "LEVEL1B.BMP", small, false }, { "Level1F.bmp", smallFree, false },
+                           { "level1.LUA", Scripts[4], false } });
 }
 
 static void Pictures()
@@ -241,27 +194,27 @@ static void Pictures()
         { "rgb16.bmp", Bmp(7, 5, 16, 0, "", Rows(7, 5, 16)) },
         { "bitfields16.bmp", [] {
               std::string masks;
-              Put(masks, 0, 0xF800, 4);
-              Put(masks, 4, 0x07E0, 4);
-              Put(masks, 8, 0x001F, 4);
+              PutLE(masks, 0, 0xF800, 4);
+              PutLE(masks, 4, 0x07E0, 4);
+              PutLE(masks, 8, 0x001F, 4);
               return Bmp(7, 5, 16, 3, masks, Rows(7, 5, 16));
           }() },
         { "rgb32.bmp", Bmp(6, 6, 32, 0, "", Rows(6, 6, 32)) },
         { "topdown.bmp", [] {
               std::string b = Bmp24(5, 4, Shade);
-              Put(b, 22, (uint32_t)-4, 4);
+              PutLE(b, 22, (uint32_t)-4, 4);
               return b;
           }() },
         { "os2.bmp", [] {
               std::string b = "BM";
               std::string px = Rows(5, 3, 24);
-              Put(b, 2, 26 + (uint32_t)px.size(), 4);
-              Put(b, 10, 26, 4);
-              Put(b, 14, 12, 4);
-              Put(b, 18, 5, 2);
-              Put(b, 20, 3, 2);
-              Put(b, 22, 1, 2);
-              Put(b, 24, 24, 2);
+              PutLE(b, 2, 26 + (uint32_t)px.size(), 4);
+              PutLE(b, 10, 26, 4);
+              PutLE(b, 14, 12, 4);
+              PutLE(b, 18, 5, 2);
+              PutLE(b, 20, 3, 2);
+              PutLE(b, 22, 1, 2);
+              PutLE(b, 24, 24, 2);
               return b + px;
           }() },
         { "wide321.bmp", Bmp24(321, 2, Shade) },
@@ -269,7 +222,7 @@ static void Pictures()
         // The two headers that once cost a crash and 2 GiB.
         { "bits-0x3004.bmp", [] {
               std::string b = Bmp(4, 4, 24, 0, "", std::string(72, '\x11'));
-              Put(b, 28, 0x3004, 2);
+              PutLE(b, 28, 0x3004, 2);
               return b;
           }() },
         { "16383x32767.bmp", Bmp(16383, 32767, 24, 0, "", std::string(64, '\x22')) },
@@ -297,7 +250,7 @@ static void StreamSeeds()
         member += (char)(i % 251);
     auto prog = [&](int flags, const std::vector<std::vector<int>> &steps, bool damage) {
         std::string p(1, (char)flags);
-        Put(p, 1, (uint32_t)member.size(), 2);
+        PutLE(p, 1, (uint32_t)member.size(), 2);
         p += member;
         if (damage) {
             p += (char)40;
@@ -326,7 +279,7 @@ static void StreamSeeds()
 static void FromPack(const std::string &path, int index)
 {
     std::string base = std::filesystem::path(path).stem().string() + "-" + std::to_string(index);
-    Save("pack", base + ".zip", Slurp(path));
+    Save("pack", base + ".zip", ReadFile(path));
     unzFile zip = unzOpen(path.c_str());
     if (!zip)
         return;

@@ -46,5 +46,5 @@ bool MakeAppIcon(const std::string &path)
                 for (int i = 0; i < 3; i++)
                     pic.Set(8 + x * 3 + i, 8 + y * 3 + j, c[0], c[1], c[2]);
         }
-    return WritePng(path, pic);
+    return WritePng(path, pic) || Fail("cannot write " + path);
 }

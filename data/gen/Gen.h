@@ -7,15 +7,8 @@
 #include <string>
 #include <vector>
 
-// An 8-bit RGB picture, rows top to bottom.
-struct Picture {
-    int W, H;
-    std::vector<uint8_t> Rgb;
-
-    Picture(int w, int h, int r, int g, int b);
-    void Set(int x, int y, int r, int g, int b);
-    const uint8_t *At(int x, int y) const { return &Rgb[(y * W + x) * 3]; }
-};
+#include "kit/Files.h"
+#include "kit/Picture.h"
 
 // Small deterministic generator (xorshift32), so every build gives the
 // same bytes whatever the C library's rand does.
@@ -42,12 +35,9 @@ struct Glyph {
 extern Glyph Glyphs[64];          // characters 0x20..0x5F
 extern Picture *IconSheet;        // the icon row, 128 x 16, key where empty
 
+// Says what went wrong; false.
 bool Fail(const std::string &what);
 bool ReadText(const std::string &path, std::vector<std::string> &lines);
-bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes);
-
-bool WriteBmp(const std::string &path, const Picture &pic);
-bool WritePng(const std::string &path, const Picture &pic);
 
 bool LoadFont(const std::string &path);
 bool LoadIcons(const std::string &path);

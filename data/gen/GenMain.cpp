@@ -7,6 +7,31 @@
 #include <stdio.h>
 #include <filesystem>
 
+bool Fail(const std::string &what)
+{
+    fprintf(stderr, "ppgen: %s\n", what.c_str());
+    return false;
+}
+
+bool ReadText(const std::string &path, std::vector<std::string> &lines)
+{
+    bool ok;
+    std::string text = ReadFile(path, &ok), line;
+    if (!ok)
+        return Fail("cannot read " + path);
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return true;
+}
+
 int main(int argc, char **argv)
 {
     if (argc != 3 && argc != 4) {

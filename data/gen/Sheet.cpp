@@ -139,5 +139,5 @@ bool MakeFontSheet(const std::string &path)
             const uint8_t *p = IconSheet->At(x, y);
             sheet.Set(x, 64 + y, p[0], p[1], p[2]);
         }
-    return WriteBmp(path, sheet);
+    return WriteBmp(path, sheet) || Fail("cannot write " + path);
 }

@@ -53,15 +53,12 @@ static bool WriteWav(const std::string &path, Wave w, double peak)
     for (int i = 0; i < fade && i < (int)w.size(); i++)
         w[w.size() - 1 - i] *= (double)i / fade;
 
-    std::vector<uint8_t> v;
-    auto put = [&v](uint32_t x, int bytes) {
-        for (int i = 0; i < bytes; i++)
-            v.push_back((x >> (8 * i)) & 255);
-    };
+    std::string v;
+    auto put = [&v](uint32_t x, int bytes) { PutLE(v, v.size(), x, bytes); };
     uint32_t dataSize = (uint32_t)w.size() * 2;
-    v.insert(v.end(), { 'R', 'I', 'F', 'F' });
+    v += "RIFF";
     put(36 + dataSize, 4);
-    v.insert(v.end(), { 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' });
+    v += "WAVEfmt ";
     put(16, 4);
     put(1, 2);              // PCM
     put(1, 2);              // mono
@@ -69,14 +66,14 @@ static bool WriteWav(const std::string &path, Wave w, double peak)
     put(RATE * 2, 4);       // bytes per second
     put(2, 2);              // bytes per frame
     put(16, 2);             // bits per sample
-    v.insert(v.end(), { 'd', 'a', 't', 'a' });
+    v += "data";
     put(dataSize, 4);
     for (double s : w) {
         int x = (int)floor(s * gain * 32767.0 + 0.5);
         x = x > 32767 ? 32767 : x < -32768 ? -32768 : x;
         put((uint32_t)(uint16_t)(int16_t)x, 2);
     }
-    return WriteFile(path, v);
+    return WriteFile(path, v) || Fail("cannot write " + path);
 }
 
 // A dull thud: a falling sine under low-passed noise.

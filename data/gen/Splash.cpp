@@ -3,6 +3,7 @@
 // goal ring, and the game's name in big letters along the bottom, below
 // the rows the pack menu writes on. All of it procedural and seeded.
 #include "Gen.h"
+#include "kit/Noise.h"
 
 #include <math.h>
 
@@ -46,36 +47,10 @@ static void Glow(double cx, double cy, double spread, double r, double g, double
         }
 }
 
-// Smooth value noise over a lattice of hashed corners, in 0 .. 1.
-static double Lattice(int x, int y, uint32_t seed)
-{
-    uint32_t h = (uint32_t)x * 0x8da6b343u ^ (uint32_t)y * 0xd8163841u ^ seed * 0xcb1ab31fu;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    return (h & 0xFFFFFF) / 16777216.0;
-}
-
-static double Noise(double x, double y, uint32_t seed)
-{
-    int ix = (int)floor(x), iy = (int)floor(y);
-    double fx = x - ix, fy = y - iy;
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
-    double a = Lattice(ix, iy, seed), b = Lattice(ix + 1, iy, seed);
-    double c = Lattice(ix, iy + 1, seed), d = Lattice(ix + 1, iy + 1, seed);
-    return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
-}
-
+// Five octaves of value noise, stretched to 0 .. 1.
 static double Clouds(double x, double y, uint32_t seed)
 {
-    double sum = 0, amp = 0.5, scale = 1.0 / 64;
-    for (int octave = 0; octave < 5; octave++) {
-        sum += amp * Noise(x * scale, y * scale, seed + octave);
-        amp *= 0.5;
-        scale *= 2;
-    }
-    return sum / 0.96875;
+    return NoiseOctaves(x, y, seed, 5, 1.0 / 64, NOISE_LOW) / 0.96875;
 }
 
 static double Smooth(double a, double b, double x)
@@ -327,5 +302,5 @@ bool MakeSplash(const std::string &path)
             pic.Set(x, y, c[0], c[1], c[2]);
         }
     Light.clear();
-    return WritePng(path, pic);
+    return WritePng(path, pic) || Fail("cannot write " + path);
 }

@@ -3,6 +3,7 @@
 // glow around them, the goal as a glowing target, and the start point with
 // the direction its dots leave in.
 #include "Draw.h"
+#include "kit/Noise.h"
 
 #include <math.h>
 #include <string.h>
@@ -61,41 +62,15 @@ static const Theme &FindTheme(const std::string &name)
     return Themes[0];
 }
 
-static uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
+// A number in 0 .. <1 for a lattice point and a seed.
+static float Unit(uint32_t x, uint32_t y, uint32_t seed)
 {
-    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
-    h ^= h >> 13;
-    h *= 0x5BD1E995u;
-    h ^= h >> 15;
-    return h;
-}
-
-static float Unit(uint32_t h)
-{
-    return (h >> 8) * (1.0f / 16777216.0f);
-}
-
-// Value noise on a lattice of the given cell size, smoothly interpolated.
-static float Noise(float x, float y, uint32_t seed)
-{
-    int ix = (int)floorf(x), iy = (int)floorf(y);
-    float fx = x - ix, fy = y - iy;
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
-    float a = Unit(Hash(ix, iy, seed)), b = Unit(Hash(ix + 1, iy, seed));
-    float c = Unit(Hash(ix, iy + 1, seed)), d = Unit(Hash(ix + 1, iy + 1, seed));
-    return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+    return NoiseUnit<float>(NoiseHash(x, y, seed), NOISE_HIGH);
 }
 
 static float Clouds(float x, float y, uint32_t seed)
 {
-    float sum = 0, amp = 0.5f, scale = 1.0f / 96;
-    for (int o = 0; o < 4; o++) {
-        sum += amp * Noise(x * scale, y * scale, seed + o);
-        amp *= 0.5f;
-        scale *= 2;
-    }
-    return sum;   // about 0 .. 0.94
+    return NoiseOctaves(x, y, seed, 4, 1.0f / 96, NOISE_HIGH);   // about 0 .. 0.94
 }
 
 // Chamfer distances (3 along an axis, 4 across) from every pixel to the
@@ -196,13 +171,13 @@ std::vector<uint8_t> DrawBackdrop(const Level &l, const std::vector<uint8_t> &ce
                 // Plates 24 pixels square, each a little lighter or darker,
                 // with dark seams and a grain of noise.
                 int px = x / 24, py = y / 24;
-                float shade = 0.85f + 0.25f * Unit(Hash(px, py, seed + 77));
+                float shade = 0.85f + 0.25f * Unit(px, py, seed + 77);
                 if (x % 24 == 0 || y % 24 == 0)
                     shade *= 0.65f;
                 int cx = x % 24, cy = y % 24;
                 if ((cx == 4 || cx == 19) && (cy == 4 || cy == 19))
                     shade *= 1.35f;   // rivets
-                shade *= 0.9f + 0.2f * Noise(x * 0.5f, y * 0.5f, seed + 5);
+                shade *= 0.9f + 0.2f * ValueNoise(x * 0.5f, y * 0.5f, seed + 5, NOISE_HIGH);
                 c = Scale(t.wall, shade);
                 if (depth < 1.5f)
                     c = t.wallEdge;
@@ -220,9 +195,9 @@ std::vector<uint8_t> DrawBackdrop(const Level &l, const std::vector<uint8_t> &ce
                 c = Mix(t.top, t.bottom, k);
                 float cloud = Clouds((float)x, (float)y, seed);
                 c = Add(c, t.nebula, cloud * cloud * 1.4f);
-                uint32_t s = Hash(x, y, seed + 1);
+                uint32_t s = NoiseHash(x, y, seed + 1);
                 if ((s & 1023) < 3) {
-                    float b = 0.35f + 0.65f * Unit(Hash(x, y, seed + 2));
+                    float b = 0.35f + 0.65f * Unit(x, y, seed + 2);
                     c = Mix(c, { 1, 1, 0.95f }, b);
                 }
                 // A faint grid, so that the view's movement shows when it scrolls.

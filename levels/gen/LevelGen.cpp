@@ -7,6 +7,8 @@
 // level<N>.lua (script) for N from 1, and removes level members left over
 // from an earlier run. The same sources always give the same bytes.
 #include "Draw.h"
+#include "kit/Files.h"
+#include "kit/Picture.h"
 
 #include <dirent.h>
 #include <stdio.h>
@@ -15,59 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
-static void Put16(std::vector<uint8_t> &v, uint32_t x)
-{
-    v.push_back((uint8_t)x);
-    v.push_back((uint8_t)(x >> 8));
-}
-
-static void Put32(std::vector<uint8_t> &v, uint32_t x)
-{
-    Put16(v, x & 0xFFFF);
-    Put16(v, x >> 16);
-}
-
-static bool WriteBytes(const std::string &path, const void *data, size_t size)
-{
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = fwrite(data, 1, size, f) == size;
-    return fclose(f) == 0 && ok;
-}
-
-// A 24-bit bottom-up BMP, the kind every picture loader reads.
-static bool WriteBmp(const std::string &path, int w, int h, const std::vector<uint8_t> &rgb)
-{
-    uint32_t pitch = (uint32_t)(w * 3 + 3) & ~3u;
-    std::vector<uint8_t> b = { 'B', 'M' };
-    Put32(b, 54 + pitch * h);
-    Put32(b, 0);
-    Put32(b, 54);
-    Put32(b, 40);
-    Put32(b, (uint32_t)w);
-    Put32(b, (uint32_t)h);
-    Put16(b, 1);
-    Put16(b, 24);
-    Put32(b, 0);
-    Put32(b, pitch * h);
-    Put32(b, 2835);   // 72 dots per inch
-    Put32(b, 2835);
-    Put32(b, 0);
-    Put32(b, 0);
-    for (int y = h - 1; y >= 0; y--) {
-        const uint8_t *row = &rgb[(size_t)y * w * 3];
-        for (int x = 0; x < w; x++) {
-            b.push_back(row[3 * x + 2]);
-            b.push_back(row[3 * x + 1]);
-            b.push_back(row[3 * x]);
-        }
-        for (uint32_t pad = w * 3; pad < pitch; pad++)
-            b.push_back(0);
-    }
-    return WriteBytes(path, b.data(), b.size());
-}
 
 static std::string Script(const Level &l, const std::string &source)
 {
@@ -145,9 +94,9 @@ int main(int argc, char **argv)
         int n = (int)i + 1;
         std::string base = out + "/level" + std::to_string(n);
         std::string script = Script(l, files[i]);
-        if (!WriteBmp(base + "b.bmp", l.w, l.h, DrawBackdrop(l, cells)) ||
-            !WriteBmp(base + "f.bmp", l.w, l.h, DrawField(l, cells)) ||
-            !WriteBytes(base + ".lua", script.data(), script.size())) {
+        if (!WriteBmp(base + "b.bmp", Picture(l.w, l.h, DrawBackdrop(l, cells))) ||
+            !WriteBmp(base + "f.bmp", Picture(l.w, l.h, DrawField(l, cells))) ||
+            !WriteFile(base + ".lua", script)) {
             fprintf(stderr, "pp-levelgen: cannot write level %d into %s\n", n, out.c_str());
             return 1;
         }
