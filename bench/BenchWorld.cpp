@@ -382,7 +382,7 @@ int BenchStart()
     if (chdir(PP_GAME_DIR) != 0)
         return 0;
     InitFont();
-    if (Mix_OpenAudio(22050, 0x8010, 1, 1024) == 0) {
+    if (Mix_OpenAudio(SOUND_RATE, SOUND_FORMAT, SOUND_CHANNELS, SOUND_SAMPLES) == 0) {
         char name[32];
         for (int i = 0; i < 6; i++) {
             snprintf(name, sizeof(name), "sfx/hit (%d).wav", i + 1);
@@ -422,38 +422,32 @@ void BenchStop()
 ** One frame
 */
 
-static inline TVector ToPixels(TVector w)
-{
-    return TVector(w.X >> 13, w.Y >> 13);
-}
-
+// The frame after the launches: the name no longer shows, and no victory.
 int BenchReadyLevel(Surface **backdrop, Surface **field)
 {
     if (!BenchLoadLevel(backdrop, field))
         return 0;
     Selected = ForceList.empty() ? NULL : ForceList[0];
+    SpawnLeft = 0;
+    VictoryTime = 0;
+    Rate = 0;
     for (int frame = 0; frame < 260; frame++) {
-        if (frame < 200)
+        if (frame < LEVEL_DOTS)
             SpawnDot();
-        for (size_t i = 0; i < DotList.size(); i++)
-            DotList[i]->Tick(*field);
+        StepDots(*field);
     }
     return 1;
 }
 
 void FrameMotion(FrameParts *f)
 {
-    for (size_t i = 0; i < DotList.size(); i++)
-        if (DotList[i])
-            DotList[i]->Tick(f->field);
-    TVector sel = Selected ? ToPixels(Selected->Loc) : TVector(0, 0);
-    f->vx = ViewOffset(sel.X, f->backdrop->GetWidth(), 320);
-    f->vy = ViewOffset(sel.Y, f->backdrop->GetHeight(), 240);
+    StepDots(f->field);
+    f->view = PlayView(f->backdrop);
 }
 
 void FrameBackdrop(FrameParts *f)
 {
-    f->backdrop->Draw(TVector(f->vx, f->vy), TVector(320, 240), TVector(0, 0), NULL);
+    DrawBackground(f->backdrop, f->view);
 }
 
 void FrameMusic(FrameParts *f)
@@ -464,42 +458,14 @@ void FrameMusic(FrameParts *f)
 
 void FrameDots(FrameParts *f)
 {
-    for (size_t i = 0; i < DotList.size(); i++) {
-        TDot *d = DotList[i];
-        if (!d)
-            continue;
-        TVector l = ToPixels(d->Loc), o = ToPixels(d->OldLoc);
-        TVector sl(l.X - f->vx, l.Y - f->vy), so(o.X - f->vx, o.Y - f->vy);
-        if (d->CrashTimer == 0) {
-            f->screen.DrawLine(sl, so, 0xFD90);
-        } else {
-            f->screen.DrawLine(sl, so, 0xF800);
-            f->backdrop->DrawLine(l, o, (int)(((unsigned)rand() << 8) & 0xF800));
-        }
-    }
+    DrawDots(&f->screen, f->backdrop, f->view);
     f->screen.Flush();
-}
-
-static void HudText(char *hud, size_t size)
-{
-    snprintf(hud, size, "%i%%/%i%%", Rate, SuccesRate);
 }
 
 void FrameHud(FrameParts *f)
 {
-    for (size_t i = 0; i < ForceList.size(); i++) {
-        TForce *force = ForceList[i];
-        TVector p = ToPixels(force->Loc);
-        int icon = force->Power > 0 ? 1 : force->Power < 0 ? 0 : 2;
-        Font->DrawIcon(TVector(p.X - f->vx, p.Y - f->vy), icon);
-    }
-    if (Selected) {
-        TVector p = ToPixels(Selected->Loc);
-        Font->DrawIcon(TVector(p.X - f->vx, p.Y - f->vy), 4);
-    }
-    char hud[32];
-    HudText(hud, sizeof(hud));
-    Font->DrawCenterText(TVector(160, 0), hud, Rate < SuccesRate / 2 ? 1 : 0);
+    DrawForces(f->view);
+    DrawPlayTexts();
 }
 
 void FrameFlip(FrameParts *f)
@@ -562,7 +528,7 @@ static void SdlBlit(SDL_Surface *from, int sx, int sy, int w, int h, SDL_Surface
 
 void SdlFrameBackdrop(SdlFrame *s)
 {
-    SdlBlit(s->backdrop, s->parts->vx, s->parts->vy, 320, 240, s->back, 0, 0);
+    SdlBlit(s->backdrop, s->parts->view.X, s->parts->view.Y, 320, 240, s->back, 0, 0);
 }
 
 // The font's cells exactly as DrawText and DrawIcon pick them.
@@ -580,19 +546,17 @@ static void SdlIcon(SdlFrame *s, TVector pos, int index)
 
 void SdlFrameHud(SdlFrame *s)
 {
-    FrameParts *f = s->parts;
+    TVector v = s->parts->view;
     for (size_t i = 0; i < ForceList.size(); i++) {
-        TForce *force = ForceList[i];
-        TVector p = ToPixels(force->Loc);
-        int icon = force->Power > 0 ? 1 : force->Power < 0 ? 0 : 2;
-        SdlIcon(s, TVector(p.X - f->vx, p.Y - f->vy), icon);
+        TVector p = ToPixels(ForceList[i]->Loc);
+        SdlIcon(s, TVector(p.X - v.X, p.Y - v.Y), ForceIcon(ForceList[i]));
     }
     if (Selected) {
         TVector p = ToPixels(Selected->Loc);
-        SdlIcon(s, TVector(p.X - f->vx, p.Y - f->vy), 4);
+        SdlIcon(s, TVector(p.X - v.X, p.Y - v.Y), ICON_SELECTED);
     }
     char hud[32];
-    HudText(hud, sizeof(hud));
+    snprintf(hud, sizeof(hud), "%i%%/%i%%", Rate, SuccesRate);
     SdlCenterText(s, TVector(160, 0), hud, Rate < SuccesRate / 2 ? 1 : 0);
 }
 

@@ -51,7 +51,7 @@ void BenchQuiet(void (*fn)(void *), void *data);
 struct FrameParts {
     Surface *backdrop, *field;
     Surface screen;
-    int vx, vy;
+    TVector view;
 };
 void FrameMotion(FrameParts *f);      // every dot's Tick, and the view
 void FrameBackdrop(FrameParts *f);    // the backdrop into the back buffer

@@ -5,6 +5,9 @@
 
 #include "GP2xSurface.h"
 
+// The icons of the sheet, by index.
+enum { ICON_PUSH = 0, ICON_PULL = 1, ICON_IDLE = 2, ICON_SELECTED = 4 };
+
 class FontSurface : public Surface {
 public:
     FontSurface();

@@ -20,9 +20,9 @@ void InitGP2x()
     }
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     PlatformBeforeVideo();
-    Screen = SDL_SetVideoMode(320, 240, 16, 0);
+    Screen = SDL_SetVideoMode(SCREEN_W, SCREEN_H, 16, 0);
     if (!Screen) {
-        printf("Couldn't set 320x240x16 video mode: %s\n", SDL_GetError());
+        printf("Couldn't set %dx%dx16 video mode: %s\n", SCREEN_W, SCREEN_H, SDL_GetError());
         exit(-2);
     }
     PlatformVideoReady(Screen);

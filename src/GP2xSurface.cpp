@@ -12,8 +12,8 @@ static inline int Max(int a, int b) { return a > b ? a : b; }
 
 Surface::Surface()
 {
-    Width = 320;
-    Height = 240;
+    Width = SCREEN_W;
+    Height = SCREEN_H;
     Pixels = (uint16_t *)(UpperMem + BACKBUFFER_OFFSET);
     PhysAddr = BACKBUFFER_PHYS;
 }
@@ -73,9 +73,8 @@ Surface::Surface(const char *path)
 
 // Pack pictures come from strangers. Only the two formats packs use are
 // decoded, and only once their header promises a picture that upper memory
-// could hold, so a hostile header costs neither memory nor time.
-#define PICTURE_MAX_SIDE 8192
-#define PICTURE_MAX_BYTES (17412u * 1024u)
+// could hold (PICTURE_MAX_*), so a hostile header costs neither memory nor
+// time.
 
 static uint32_t Get16(const uint8_t *p) { return p[0] | p[1] << 8; }
 static uint32_t Get32(const uint8_t *p) { return Get16(p) | Get16(p + 2) << 16; }
@@ -139,8 +138,8 @@ static int BmpHeaderSound(const uint8_t *b, int n)
 // that claims more bytes than the picture holds has libpng grind through
 // stale buffers for seconds. The chunks are walked first, by reading them:
 // each must be there whole, the walk must reach IEND, and the whole file
-// must stay under a size that no picture upper memory can hold needs.
-#define PNG_MAX_BYTES (64u * 1024u * 1024u)
+// must stay under a size that no picture upper memory can hold needs
+// (PNG_MAX_BYTES).
 
 static int ReadAway(SDL_RWops *rw, uint32_t n)
 {

@@ -6,13 +6,13 @@
 #include <SDL.h>
 #include <stdint.h>
 
+#include "Config.h"
+#include "GP2xUpperMemory.h"
 #include "Vector.h"
 
+// The colour key: a copy leaves the target alone where the source holds
+// it, and a field map marks free space with it. Magenta (0xFF00FF).
 #define COLOUR_KEY 0xF81F
-#define BACKBUFFER_OFFSET 0x1381000u
-#define BACKBUFFER_PHYS 0x3381000u
-#define FRAMEBUFFER_OFFSET 0x1101000u
-#define FRAMEBUFFER_PHYS 0x3101000u
 
 class Surface {
 public:

@@ -14,8 +14,8 @@ void InitUpperMem()
 
     memset(TakenSize, 0, sizeof(TakenSize));
     TakenSize[22528] = 32;   // kept out of use
-    TakenSize[19972] = 150;  // back buffer, bus 0x3381000
-    TakenSize[17412] = 150;  // frame buffer, bus 0x3101000
+    TakenSize[BACKBUFFER_OFFSET / UPPER_BLOCK] = SCREEN_BYTES / UPPER_BLOCK;
+    TakenSize[FRAMEBUFFER_OFFSET / UPPER_BLOCK] = SCREEN_BYTES / UPPER_BLOCK;
 }
 
 void DestroyUpperMem()

@@ -1,6 +1,7 @@
 // The game: start-up and the outer loop, the pack menu, level loading with
 // its scripts, the play loop, and the world of dots and forces.
 #include "Main.h"
+#include "Config.h"
 #include "Font.h"
 #include "GP2xBase.h"
 #include "GP2xSurface.h"
@@ -50,12 +51,6 @@ static void Say(const char *fmt, ...)
     va_end(ap);
 }
 
-enum {
-    BTN_UP, BTN_UPLEFT, BTN_LEFT, BTN_DOWNLEFT, BTN_DOWN, BTN_DOWNRIGHT, BTN_RIGHT, BTN_UPRIGHT,
-    BTN_START, BTN_SELECT, BTN_L, BTN_R, BTN_A, BTN_B, BTN_X, BTN_Y,
-    BTN_VOLUP, BTN_VOLDOWN, BTN_CLICK
-};
-
 static void ApplyVolume()
 {
     Mix_Volume(-1, Volume);
@@ -64,15 +59,15 @@ static void ApplyVolume()
 
 void VolumeUp()
 {
-    if (Volume <= 127)
-        Volume += 8;
+    if (Volume < MIX_MAX_VOLUME)
+        Volume += VOLUME_STEP;
     ApplyVolume();
 }
 
 void VolumeDown()
 {
     if (Volume > 0)
-        Volume -= 8;
+        Volume -= VOLUME_STEP;
     ApplyVolume();
 }
 
@@ -95,16 +90,24 @@ TVector StartLoc;
 int32_t StartDir, StartDirRnd, StartSpeed, Wrap;
 int32_t RestartCount, FinishCount;
 
-#define FIELD_FREE 0xF81F
+// Free space is the colour key, so a field map drawn over shows the backdrop.
+#define FIELD_FREE COLOUR_KEY
 #define FIELD_GOAL 0x0000
 
+// A step moves a dot by half its Speed along its heading: the table's
+// fraction bits and one more.
+#define STEP_SHIFT (TRIG_BITS + 1)
+// A crashed dot fades this many steps before it starts again.
+#define CRASH_STEPS 10
+
 // One random draw, or two with a spread: the order is part of every result.
+// The start speed gains up to half a pixel at random.
 void TDot::Restart()
 {
     RestartCount++;
     OldLoc = StartLoc;
     Loc = StartLoc;
-    Speed = StartSpeed * 8192 + (rand() & 4095);
+    Speed = ToWorld(StartSpeed) + (rand() & (WORLD_UNIT / 2 - 1));
     if (StartDirRnd > 0)
         Dir = StartDir + (rand() % StartDirRnd) - StartDirRnd / 2;
     else
@@ -115,9 +118,9 @@ void TDot::Restart()
 void TDot::Tick(Surface *field)
 {
     OldLoc = Loc;
-    int32_t a = Dir & 4095;
-    Loc.X += (Speed * Cos[a]) >> 13;
-    Loc.Y += (Speed * Sin[a]) >> 13;
+    int32_t a = Dir & ANGLE_MASK;
+    Loc.X += (Speed * Cos[a]) >> STEP_SHIFT;
+    Loc.Y += (Speed * Sin[a]) >> STEP_SHIFT;
 
     // Fading after a crash: no walls, no forces, slower every step.
     if (CrashTimer != 0) {
@@ -128,8 +131,7 @@ void TDot::Tick(Surface *field)
         return;
     }
 
-    int32_t w = field->GetWidth(), h = field->GetHeight();
-    int32_t ww = w * 8192, hh = h * 8192;
+    int32_t ww = ToWorld(field->GetWidth()), hh = ToWorld(field->GetHeight());
     if (Loc.X < 0 || Loc.Y < 0 || Loc.X >= ww || Loc.Y >= hh) {
         // A map with no area has nowhere to wrap into: the dot is lost.
         if (Wrap != 0 && ww > 0 && hh > 0) {
@@ -142,7 +144,7 @@ void TDot::Tick(Surface *field)
             Restart();
         }
     } else {
-        int p = field->GetPixel(TVector(Loc.X >> 13, Loc.Y >> 13));
+        int p = field->GetPixel(ToPixels(Loc));
         if (p == FIELD_GOAL) {
             FinishCount++;
             Restart();
@@ -155,7 +157,7 @@ void TDot::Tick(Surface *field)
                     break;
                 }
             }
-            CrashTimer = 10;
+            CrashTimer = CRASH_STEPS;
             Dir = rand();
             Speed = Speed / ((rand() % 3) + 1);
         }
@@ -163,12 +165,13 @@ void TDot::Tick(Surface *field)
 
     // Every force judges its side against the heading from before the pass,
     // so the order of the forces does not matter.
-    int32_t s = Sin[Dir & 4095], c = Cos[Dir & 4095];
+    int32_t s = Sin[Dir & ANGLE_MASK], c = Cos[Dir & ANGLE_MASK];
     for (size_t i = 0; i < ForceList.size(); i++) {
         TForce *f = ForceList[i];
-        TVector v((f->Loc.X - Loc.X) >> 13, (f->Loc.Y - Loc.Y) >> 13);
+        TVector v(ToPixels(f->Loc.X - Loc.X), ToPixels(f->Loc.Y - Loc.Y));
         // Most forces are out of reach, and the squared distance shows it
-        // without the root: floor(sqrt(n)) >= r exactly when n >= r * r.
+        // without the root: floor(sqrt(n)) >= r exactly when n >= r * r,
+        // for every radius whose square fits (46340 is the largest).
         int32_t n = v.VSize2();
         if (f->Radius <= 0 || (f->Radius <= 46340 && n >= f->Radius * f->Radius))
             continue;
@@ -207,7 +210,7 @@ void CleanupMap()
 ** ===========================================================================
 */
 
-char LevelName[64];
+char LevelName[LEVEL_NAME_SIZE];
 int32_t SuccesRate;
 LoadError LevelError;
 
@@ -226,9 +229,9 @@ static int SetDotStart(lua_State *L)
     int32_t angle = (int32_t)luaL_checkinteger(L, 3);
     int32_t spread = (int32_t)luaL_checkinteger(L, 4);
     int32_t speed = (int32_t)luaL_checkinteger(L, 5);
-    StartLoc = TVector(x * 8192, y * 8192);
-    StartDir = angle * 4096 / 360;
-    StartDirRnd = spread * 4096 / 360;
+    StartLoc = ToWorld(TVector(x, y));
+    StartDir = DegreesToAngle(angle);
+    StartDirRnd = DegreesToAngle(spread);
     StartSpeed = speed;
     return 0;
 }
@@ -245,8 +248,8 @@ static int AddForce(lua_State *L)
     int32_t y = (int32_t)luaL_checkinteger(L, 2);
     int32_t power = (int32_t)luaL_checkinteger(L, 3);
     TForce *f = new TForce;
-    f->Loc = TVector(x * 8192, y * 8192);
-    f->Radius = 100;
+    f->Loc = ToWorld(TVector(x, y));
+    f->Radius = FORCE_RADIUS;
     f->Power = power;
     ForceList.push_back(f);
     return 0;
@@ -270,15 +273,8 @@ static int SetWrap(lua_State *L)
     return 0;
 }
 
-// Packs come from strangers, so a script is bounded in instructions, in
-// memory held and allocated, and in time, and may not be precompiled.
-#define SCRIPT_MAX_MEMBER (256 * 1024)
-#define SCRIPT_MAX_LIVE ((size_t)16 * 1024 * 1024)
-#define SCRIPT_MAX_TOTAL ((size_t)256 * 1024 * 1024)
-#define SCRIPT_MAX_STEPS 10000000
-#define SCRIPT_HOOK_EVERY 1000
-#define SCRIPT_MAX_MS 500
-
+// Packs come from strangers, so a script is bounded (SCRIPT_MAX_*) and may
+// not be precompiled.
 struct ScriptBudget {
     size_t live, total;
     int32_t steps;
@@ -446,7 +442,7 @@ int LoadPackLevel(const char *path, int32_t level, Surface **backdrop, Surface *
 
 int LoadLevel(Surface **backdrop, Surface **field)
 {
-    char path[64];
+    char path[PACK_PATH_MAX];
 
     // A name cut to fit would open some other file.
     if (snprintf(path, sizeof(path), "packs/%s", LoadPack) >= (int)sizeof(path)) {
@@ -459,7 +455,7 @@ int LoadLevel(Surface **backdrop, Surface **field)
     if (LoadPackLevel(path, LevelNum, backdrop, field))
         return 1;
     if (LevelError.Code == LOAD_NO_BACKDROP && LevelNum > 1)
-        LevelNum = 999;
+        LevelNum = PACK_DONE;
     return 0;
 }
 
@@ -479,18 +475,21 @@ void (*OnFrame)();
 static int32_t FPSCount, FPS;
 static Uint32 FPSTick;
 
-// The bit each held button keeps in HeldButtons; 0 for buttons not held.
-static const uint32_t HeldBit[19] = {
-    0x001, 0x010, 0x004, 0x040, 0x002, 0x080, 0x008, 0x020,
-    0, 0, 0, 0, 0, 0x200, 0, 0x100, 0, 0, 0
-};
+// HeldButtons keeps a bit for every held stick direction and power button.
+#define HELD(b) (1u << (b))
+#define HELD_UP (HELD(BTN_UP) | HELD(BTN_UPLEFT) | HELD(BTN_UPRIGHT))
+#define HELD_DOWN (HELD(BTN_DOWN) | HELD(BTN_DOWNLEFT) | HELD(BTN_DOWNRIGHT))
+#define HELD_LEFT (HELD(BTN_LEFT) | HELD(BTN_UPLEFT) | HELD(BTN_DOWNLEFT))
+#define HELD_RIGHT (HELD(BTN_RIGHT) | HELD(BTN_UPRIGHT) | HELD(BTN_DOWNRIGHT))
+#define HELD_POWERUP HELD(BTN_Y)
+#define HELD_POWERDOWN HELD(BTN_B)
+#define HELD_KEPT (HELD_UP | HELD_DOWN | HELD_LEFT | HELD_RIGHT | HELD_POWERUP | HELD_POWERDOWN)
 
-#define HELD_UP 0x31
-#define HELD_DOWN 0xC2
-#define HELD_LEFT 0x54
-#define HELD_RIGHT 0xA8
-#define HELD_POWERUP 0x100
-#define HELD_POWERDOWN 0x200
+// The bit a button keeps while held; 0 for buttons that act once.
+static uint32_t HeldBit(int button)
+{
+    return button < BUTTONS ? HELD(button) & HELD_KEPT : 0;
+}
 
 static void SelectForce(int step)
 {
@@ -505,8 +504,8 @@ static void SelectForce(int step)
 
 static void PlayPress(int button)
 {
-    if (button < 19 && HeldBit[button]) {
-        HeldButtons |= HeldBit[button];
+    if (HeldBit(button)) {
+        HeldButtons |= HeldBit(button);
         return;
     }
     switch (button) {
@@ -529,8 +528,7 @@ static void PlayEvents()
             PlayPress(ev.jbutton.button);
             break;
         case SDL_JOYBUTTONUP:
-            if (ev.jbutton.button < 19)
-                HeldButtons &= ~HeldBit[ev.jbutton.button];
+            HeldButtons &= ~HeldBit(ev.jbutton.button);
             break;
         case SDL_QUIT:
             bVoteForLove = 0;
@@ -544,41 +542,45 @@ static void Steer()
 {
     if (!Selected)
         return;
-    if (HeldButtons & HELD_UP) Selected->Loc.Y -= 0x4000;
-    if (HeldButtons & HELD_DOWN) Selected->Loc.Y += 0x4000;
-    if (HeldButtons & HELD_LEFT) Selected->Loc.X -= 0x4000;
-    if (HeldButtons & HELD_RIGHT) Selected->Loc.X += 0x4000;
-    if ((HeldButtons & HELD_POWERUP) && Selected->Power <= 74) Selected->Power++;
-    if ((HeldButtons & HELD_POWERDOWN) && Selected->Power > -75) Selected->Power--;
+    const int32_t step = ToWorld(STEER_PIXELS);
+    if (HeldButtons & HELD_UP) Selected->Loc.Y -= step;
+    if (HeldButtons & HELD_DOWN) Selected->Loc.Y += step;
+    if (HeldButtons & HELD_LEFT) Selected->Loc.X -= step;
+    if (HeldButtons & HELD_RIGHT) Selected->Loc.X += step;
+    if ((HeldButtons & HELD_POWERUP) && Selected->Power < POWER_MAX) Selected->Power++;
+    if ((HeldButtons & HELD_POWERDOWN) && Selected->Power > -POWER_MAX) Selected->Power--;
 }
 
-static void StepDots(Surface *field)
+void StepDots(Surface *field)
 {
     for (size_t i = 0; i < DotList.size(); i++)
         if (DotList[i])
             DotList[i]->Tick(field);
 }
 
-static inline TVector ToPixels(TVector w)
+void DrawBackground(Surface *s, TVector at)
 {
-    return TVector(w.X >> 13, w.Y >> 13);
+    s->Draw(at, TVector(SCREEN_W, SCREEN_H), TVector(0, 0), NULL);
 }
 
-// Flying dots in orange; crashing ones in red, and they scar the backdrop.
-static void DrawDots(Surface *screen, Surface *backdrop, int vx, int vy)
+// Flying dots orange, crashing ones red; a scar is a random shade of that red.
+#define DOT_COLOUR 0xFD90
+#define CRASH_COLOUR 0xF800
+
+void DrawDots(Surface *screen, Surface *backdrop, TVector view)
 {
     for (size_t i = 0; i < DotList.size(); i++) {
         TDot *d = DotList[i];
         if (!d)
             continue;
         TVector l = ToPixels(d->Loc), o = ToPixels(d->OldLoc);
-        TVector sl(l.X - vx, l.Y - vy), so(o.X - vx, o.Y - vy);
+        TVector sl(l.X - view.X, l.Y - view.Y), so(o.X - view.X, o.Y - view.Y);
         if (d->CrashTimer == 0) {
-            screen->DrawLine(sl, so, 0xFD90);
+            screen->DrawLine(sl, so, DOT_COLOUR);
         } else {
-            screen->DrawLine(sl, so, 0xF800);
+            screen->DrawLine(sl, so, CRASH_COLOUR);
             if (backdrop)
-                backdrop->DrawLine(l, o, (int)(((unsigned)rand() << 8) & 0xF800));
+                backdrop->DrawLine(l, o, (int)(((unsigned)rand() << 8) & CRASH_COLOUR));
         }
     }
 }
@@ -593,6 +595,49 @@ int ViewOffset(int32_t centre, int32_t size, int32_t screen)
     return v;
 }
 
+TVector PlayView(const Surface *backdrop)
+{
+    TVector sel = Selected ? ToPixels(Selected->Loc) : TVector(0, 0);
+    return TVector(ViewOffset(sel.X, backdrop->GetWidth(), SCREEN_W),
+                   ViewOffset(sel.Y, backdrop->GetHeight(), SCREEN_H));
+}
+
+int ForceIcon(const TForce *f)
+{
+    return f->Power > 0 ? ICON_PULL : f->Power < 0 ? ICON_PUSH : ICON_IDLE;
+}
+
+void DrawForces(TVector view)
+{
+    for (size_t i = 0; i < ForceList.size(); i++) {
+        TForce *f = ForceList[i];
+        if (!f)
+            continue;
+        TVector p = ToPixels(f->Loc);
+        Font->DrawIcon(TVector(p.X - view.X, p.Y - view.Y), ForceIcon(f));
+    }
+    if (Selected) {
+        TVector p = ToPixels(Selected->Loc);
+        Font->DrawIcon(TVector(p.X - view.X, p.Y - view.Y), ICON_SELECTED);
+    }
+}
+
+void DrawPlayTexts()
+{
+    const int mid = SCREEN_W / 2;
+    if (VictoryTime != 0) {
+        int style = (VictoryTime >> 3) & 1;   // blinks every 8 frames
+        Font->DrawCenterText(TVector(mid, 100), "GREAT JOB", style);
+        Font->DrawCenterText(TVector(mid, 116), "YOU REACHED YOUR GOAL", style);
+    }
+    if (SpawnLeft != 0)
+        Font->DrawCenterText(TVector(mid, 100), LevelName, 0);
+
+    char hud[32];
+    snprintf(hud, sizeof(hud), "%i%%/%i%%", Rate, SuccesRate);
+    Font->DrawCenterText(TVector(mid, 0), hud, Rate < SuccesRate / 2 ? 1 : 0);
+}
+
 static void CountFrame()
 {
     FPSCount++;
@@ -602,6 +647,32 @@ static void CountFrame()
         FPSCount = 0;
         FPSTick = now + 1000;
         Say("FPS: %i\n", FPS);
+    }
+}
+
+// Step 1 of a frame: a launch while the budget lasts, then a success
+// window judged whenever enough flights have ended.
+static void LaunchOrJudge()
+{
+    if (SpawnLeft > 0) {
+        SpawnDot();
+        SpawnLeft--;
+        if (SpawnLeft == 0)
+            SkipWindows = SKIP_WINDOWS;
+    } else if (RestartCount > WINDOW_FLIGHTS) {
+        Rate = FinishCount * 100 / RestartCount;
+        if (OnWindow)
+            OnWindow(FinishCount, RestartCount, Rate);
+        RestartCount = 0;
+        FinishCount = 0;
+        if (SkipWindows != 0) {
+            SkipWindows--;
+        } else if (Rate >= SuccesRate && VictoryTime == 0) {
+            Mix_PlayChannelTimed(-1, VictorySound, 0, -1);
+            VictoryTime = 1;
+            if (OnVictory)
+                OnVictory();
+        }
     }
 }
 
@@ -617,75 +688,35 @@ void PlayLevel(Surface *backdrop, Surface *field)
     Rate = 0;
     VictoryTime = 0;
     HeldButtons = 0;
-    SpawnLeft = 200;
+    SpawnLeft = LEVEL_DOTS;
 
     while (bVoteForLove) {
-        if (SpawnLeft > 0) {
-            SpawnDot();
-            SpawnLeft--;
-            if (SpawnLeft == 0)
-                SkipWindows = 5;
-        } else if (RestartCount > 200) {
-            Rate = FinishCount * 100 / RestartCount;
-            if (OnWindow)
-                OnWindow(FinishCount, RestartCount, Rate);
-            RestartCount = 0;
-            FinishCount = 0;
-            if (SkipWindows != 0) {
-                SkipWindows--;
-            } else if (Rate >= SuccesRate && VictoryTime == 0) {
-                Mix_PlayChannelTimed(-1, VictorySound, 0, -1);
-                VictoryTime = 1;
-                if (OnVictory)
-                    OnVictory();
-            }
-        }
+        LaunchOrJudge();
 
-        PlatformWaitUntil(FrameTick + 17);
+        PlatformWaitUntil(FrameTick + FRAME_MS);
         FrameTick = PlatformTicks();
 
         PlayEvents();
         Steer();
         StepDots(field);
 
-        TVector sel = Selected ? ToPixels(Selected->Loc) : TVector(0, 0);
-        int vx = ViewOffset(sel.X, backdrop->GetWidth(), 320);
-        int vy = ViewOffset(sel.Y, backdrop->GetHeight(), 240);
-
-        backdrop->Draw(TVector(vx, vy), TVector(320, 240), TVector(0, 0), NULL);
+        // The blitter copies the backdrop while the music player takes its
+        // turn; the CPU draws the dots once it is done, and writes them back
+        // from its cache before the blitter draws the icons and texts.
+        TVector view = PlayView(backdrop);
+        DrawBackground(backdrop, view);
         MusicPlayerCycle();
         screen.WaitForBlitFinish();
-        DrawDots(&screen, backdrop, vx, vy);
+        DrawDots(&screen, backdrop, view);
         screen.Flush();
-
         if (Font) {
-            for (size_t i = 0; i < ForceList.size(); i++) {
-                TForce *f = ForceList[i];
-                if (!f)
-                    continue;
-                TVector p = ToPixels(f->Loc);
-                int icon = f->Power > 0 ? 1 : f->Power < 0 ? 0 : 2;
-                Font->DrawIcon(TVector(p.X - vx, p.Y - vy), icon);
-            }
-            if (Selected)
-                Font->DrawIcon(TVector(sel.X - vx, sel.Y - vy), 4);
-
-            if (VictoryTime != 0) {
-                int style = (VictoryTime >> 3) & 1;
-                Font->DrawCenterText(TVector(160, 100), "GREAT JOB", style);
-                Font->DrawCenterText(TVector(160, 116), "YOU REACHED YOUR GOAL", style);
-            }
-            if (SpawnLeft != 0)
-                Font->DrawCenterText(TVector(160, 100), LevelName, 0);
-
-            char hud[32];
-            snprintf(hud, sizeof(hud), "%i%%/%i%%", Rate, SuccesRate);
-            Font->DrawCenterText(TVector(160, 0), hud, Rate < SuccesRate / 2 ? 1 : 0);
+            DrawForces(view);
+            DrawPlayTexts();
         }
+
         if (VictoryTime != 0)
             VictoryTime++;
-
-        if (VictoryTime > 400) {
+        if (VictoryTime > VICTORY_FRAMES) {
             bVoteForLove = 0;
             LevelNum++;
             ReloadLevel = 1;
@@ -756,7 +787,7 @@ static int ScanPacks(char **names, char **files)
 
 void MenuLoop()
 {
-    Surface *MenuField = new Surface(320, 240);
+    Surface *MenuField = new Surface(SCREEN_W, SCREEN_H);
     Surface screen;
     MenuField->Fill(COLOUR_KEY);
     MenuField->WaitForBlitFinish();   // the dots read it from the first frame
@@ -765,12 +796,14 @@ void MenuLoop()
     bVoteForLove = 1;
     Say("Running menu loop...\n");
 
+    // The demo: a fan from the top left corner, bent by a pull that follows
+    // the cursor's row at the middle of the screen.
     StartLoc = TVector(0, 0);
-    StartDir = 341;
-    StartDirRnd = 113;
+    StartDir = DegreesToAngle(30);
+    StartDirRnd = DegreesToAngle(10);
     StartSpeed = 9;
     TForce *force = new TForce;
-    force->Loc = TVector(0x140000, 0x30000);
+    force->Loc = ToWorld(TVector(SCREEN_W / 2, MENU_TOP));
     force->Radius = 120;
     force->Power = 50;
     ForceList.push_back(force);
@@ -778,8 +811,8 @@ void MenuLoop()
     memset(PackNames, 0, sizeof(PackNames));
     memset(PackFiles, 0, sizeof(PackFiles));
     PackCount = ScanPacks(PackNames, PackFiles);
-    PackNames[15] = (char *)"QUIT";
-    DemoLeft = 250;
+    PackNames[MENU_SLOTS - 1] = (char *)"QUIT";
+    DemoLeft = MENU_DOTS;
     Cursor = 0;
 
     while (bVoteForLove) {
@@ -788,7 +821,7 @@ void MenuLoop()
             DemoLeft--;
         }
 
-        PlatformWaitUntil(FrameTick + 17);
+        PlatformWaitUntil(FrameTick + FRAME_MS);
         FrameTick = PlatformTicks();
 
         SDL_Event ev;
@@ -802,14 +835,14 @@ void MenuLoop()
                 continue;
             switch (ev.jbutton.button) {
             case BTN_UP:
-                do Cursor = (Cursor + 15) % MENU_SLOTS; while (!PackNames[Cursor]);
+                do Cursor = (Cursor + MENU_SLOTS - 1) % MENU_SLOTS; while (!PackNames[Cursor]);
                 break;
             case BTN_DOWN:
                 do Cursor = (Cursor + 1) % MENU_SLOTS; while (!PackNames[Cursor]);
                 break;
             case BTN_START: case BTN_A: case BTN_B: case BTN_X: case BTN_Y:
                 // An empty slot (no packs found) offers nothing to choose.
-                if (Cursor == 15) {
+                if (Cursor == MENU_SLOTS - 1) {
                     LoadPack[0] = 0;
                     bVoteForLove = 0;
                 } else if (PackFiles[Cursor]) {
@@ -827,20 +860,21 @@ void MenuLoop()
             }
         }
 
-        ForceList[0]->Loc.Y = 0x30000 + Cursor * 0x18000;
+        ForceList[0]->Loc.Y = ToWorld(MENU_TOP + Cursor * MENU_ROW);
         StepDots(MenuField);
 
         if (Splash)
-            Splash->Draw(TVector(0, 0), TVector(320, 240), TVector(0, 0), NULL);
+            DrawBackground(Splash, TVector(0, 0));
         MusicPlayerCycle();
         screen.WaitForBlitFinish();
-        DrawDots(&screen, NULL, 0, 0);
+        DrawDots(&screen, NULL, TVector(0, 0));
 
         if (Font) {
-            Font->DrawCenterText(TVector(160, 0), "PARTICLEPILGRIM", 0);
+            Font->DrawCenterText(TVector(SCREEN_W / 2, 0), "PARTICLEPILGRIM", 0);
             for (int i = 0; i < MENU_SLOTS; i++)
                 if (PackNames[i])
-                    Font->DrawCenterText(TVector(160, 24 + 12 * i), PackNames[i], i == Cursor ? 1 : 0);
+                    Font->DrawCenterText(TVector(SCREEN_W / 2, MENU_TOP + MENU_ROW * i), PackNames[i],
+                                         i == Cursor ? 1 : 0);
         }
         screen.Flip();
     }
@@ -865,15 +899,15 @@ static void ShowPackFinished()
 {
     Surface screen;
     if (Splash)
-        Splash->Draw(TVector(0, 0), TVector(320, 240), TVector(0, 0), NULL);
+        DrawBackground(Splash, TVector(0, 0));
     if (Font) {
-        Font->DrawCenterText(TVector(160, 0), "PARTICLEPILGRIM", 0);
-        Font->DrawCenterText(TVector(160, 110), "YOU FINISHED ALL", 1);
-        Font->DrawCenterText(TVector(160, 120), "LEVELS IN THIS PACK", 1);
+        Font->DrawCenterText(TVector(SCREEN_W / 2, 0), "PARTICLEPILGRIM", 0);
+        Font->DrawCenterText(TVector(SCREEN_W / 2, 110), "YOU FINISHED ALL", 1);
+        Font->DrawCenterText(TVector(SCREEN_W / 2, 120), "LEVELS IN THIS PACK", 1);
     }
     screen.Flip();
     screen.WaitForBlitFinish();
-    PlatformDelay(5000);
+    PlatformDelay(PACK_DONE_MS);
     LevelNum = 0;
 }
 
@@ -887,7 +921,7 @@ void OuterLoop()
             MainQuit = 1;
         else
             MainLoop();
-        if (LevelNum == 999)
+        if (LevelNum == PACK_DONE)
             ShowPackFinished();
     }
 }
@@ -912,8 +946,8 @@ static Mix_Chunk *LoadSound(const char *path)
 // tested: a sound that did not load stays silent.
 void InitSounds()
 {
-    Mix_OpenAudio(22050, 0x8010, 1, 1024);
-    Volume = 64;
+    Mix_OpenAudio(SOUND_RATE, SOUND_FORMAT, SOUND_CHANNELS, SOUND_SAMPLES);
+    Volume = SOUND_VOLUME;
     ApplyVolume();
 
     char name[32];
@@ -944,10 +978,10 @@ int main(int argc, char **argv)
     InitFont();
 
     Splash = new Surface("gfx/splash.png");
-    Splash->Draw(TVector(0, 0), TVector(320, 240), TVector(0, 0), NULL);
+    DrawBackground(Splash, TVector(0, 0));
     Splash->Flip();
     Splash->WaitForBlitFinish();
-    PlatformDelay(1000);
+    PlatformDelay(SPLASH_MS);
 
     LoadSinCosTable();
 

@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <vector>
 
+#include "Config.h"
 #include "GP2xSurface.h"
 #include "Vector.h"
 
@@ -21,6 +22,9 @@ extern int32_t bVoteForLove;
 extern char LoadPack[64];
 extern int32_t LevelNum;
 
+// LevelNum once a pack has been played to its end.
+#define PACK_DONE 999
+
 void VolumeUp();
 void VolumeDown();
 void MusicStop();
@@ -31,9 +35,7 @@ void DarkenSurface(Surface *s);
 void InitSounds();
 void DestroySounds();
 
-// The pack menu's slots, filled while the menu runs.
-#define MENU_SLOTS 16
-#define MENU_PACKS 15
+// The pack menu's slots (MENU_SLOTS, MENU_PACKS), filled while the menu runs.
 extern char *PackNames[MENU_SLOTS];
 extern char *PackFiles[MENU_PACKS];
 extern int32_t PackCount, Cursor, DemoLeft;
@@ -70,7 +72,7 @@ void CleanupMap();
 
 // --- level loading --------------------------------------------------------------
 
-extern char LevelName[64];
+extern char LevelName[LEVEL_NAME_SIZE];
 extern int32_t SuccesRate;
 
 // What the last load went wrong with, beside the line it printed for it: a
@@ -96,7 +98,7 @@ extern LoadError LevelError;
 // failure.
 int LoadPackLevel(const char *path, int32_t level, Surface **backdrop, Surface **field);
 // The game's load: level LevelNum of "packs/" + LoadPack. A level after
-// the first that is missing ends the pack: LevelNum becomes 999.
+// the first that is missing ends the pack: LevelNum becomes PACK_DONE.
 int LoadLevel(Surface **backdrop, Surface **field);
 
 // While set, the loops and the loader print none of their lines, pictures
@@ -111,12 +113,32 @@ extern TForce *Selected;
 extern int32_t SpawnLeft, SkipWindows, Rate, VictoryTime, ReloadLevel;
 extern uint32_t HeldButtons;
 
+// Plays one loaded level until it is left, restarted, quit or won.
+void PlayLevel(Surface *backdrop, Surface *field);
+
+// The steps of a frame's world and picture, as PlayLevel takes them (the
+// benchmarks take them one by one). A view is the backdrop pixel at the
+// screen's top left corner.
+
+// Every dot's step against the field map.
+void StepDots(Surface *field);
 // The view's offset along one axis: the selected force centred, stopped at
 // the backdrop's edges (negative for a backdrop smaller than the screen).
 int ViewOffset(int32_t centre, int32_t size, int32_t screen);
-
-// Plays one loaded level until it is left, restarted, quit or won.
-void PlayLevel(Surface *backdrop, Surface *field);
+// Both offsets of the play view on a backdrop.
+TVector PlayView(const Surface *backdrop);
+// A screen's worth of s from at into the back buffer (started on the blitter).
+void DrawBackground(Surface *s, TVector at);
+// The dots' lines into screen, drawn by the CPU; crashing dots also scar
+// the backdrop, when there is one.
+void DrawDots(Surface *screen, Surface *backdrop, TVector view);
+// The icon a force shows for its power (an ICON_ of Font.h).
+int ForceIcon(const TForce *f);
+// Every force's icon, and the selection's marker over its force.
+void DrawForces(TVector view);
+// The victory message, the level's name while its dots are launched, and
+// the rate against the level's rate at the top.
+void DrawPlayTexts();
 
 // Hooks for the author tools: called when a window has been judged, when a
 // victory happens, and at the end of every frame. Null in the game.

@@ -3,6 +3,7 @@
 // search costs no frame more than a stat, and music starts as soon as the
 // first track has been found.
 #include "Music.h"
+#include "Config.h"
 #include "Platform.h"
 
 #include <stdio.h>
@@ -167,7 +168,7 @@ static int Mp3Playable(const char *path)
         int hz, channels, len = Mp3Frame(buf + i, &hz, &channels);
         if (len <= 0 || i + len + 2 > n || buf[i + len] != 0xFF || (buf[i + len + 1] & 0xE0) != 0xE0)
             continue;
-        if (hz == 22050 && channels == 1)
+        if (hz == SOUND_RATE && channels == SOUND_CHANNELS)
             return 1;
         Mix_SetError("MP3 at %d Hz %s is not played: the mixer cannot convert it safely", hz,
                      channels == 1 ? "mono" : "stereo");

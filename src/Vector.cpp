@@ -2,7 +2,7 @@
 
 #include <math.h>
 
-int32_t SinCosTable[5120];
+int32_t SinCosTable[ANGLES + QUARTER_TURN];
 int32_t *Sin;
 int32_t *Cos;
 
@@ -11,10 +11,10 @@ int32_t *Cos;
 void LoadSinCosTable()
 {
     Sin = SinCosTable;
-    Cos = SinCosTable + 1024;
-    for (int i = 0; i < 5120; i++) {
-        double x = ldexp(i * 6.28318, -12);
-        SinCosTable[i] = (int32_t)(sin(x) * 4096.0);
+    Cos = SinCosTable + QUARTER_TURN;
+    for (int i = 0; i < ANGLES + QUARTER_TURN; i++) {
+        double x = ldexp(i * 6.28318, -ANGLE_BITS);
+        SinCosTable[i] = (int32_t)(sin(x) * (1 << TRIG_BITS));
     }
 }
 
@@ -60,8 +60,8 @@ TVector TVector::Normal() const
 {
     int32_t l = INTsqrt(X * X + Y * Y);
     if (l == 0)
-        return TVector(8192, 0);
-    return TVector((int32_t)((uint32_t)X << 13) / l, (int32_t)((uint32_t)Y << 13) / l);
+        return TVector(WORLD_UNIT, 0);
+    return TVector(ToWorld(X) / l, ToWorld(Y) / l);
 }
 
 void TVector::Normalize()

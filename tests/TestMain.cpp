@@ -23,7 +23,7 @@ public:
         // Opened once for the whole run, as the game does: the mixer forgets
         // its channel count on close, so a closed mixer must never be asked.
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
-        ASSERT_EQ(Mix_OpenAudio(22050, 0x8010, 1, 1024), 0) << Mix_GetError();
+        ASSERT_EQ(Mix_OpenAudio(SOUND_RATE, SOUND_FORMAT, SOUND_CHANNELS, SOUND_SAMPLES), 0) << Mix_GetError();
         InitGP2xSurface();
         InitUpperMem();
         LoadSinCosTable();

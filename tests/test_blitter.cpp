@@ -305,7 +305,7 @@ TEST_F(Blitter, AFailedOpenOrMappingLeavesTheRestUndone)
     struct { int refuseOpen; uint32_t refusePhys; const char *out; bool regs, fb, blit; } cases[] = {
         { 1, 0, "Open /dev/mem failed\n", false, false, false },
         { 0, SYSREGS_PHYS, "", false, false, false },
-        { 0, FB_PHYS, "", true, false, false },
+        { 0, FRAMEBUFFER_PHYS, "", true, false, false },
         { 0, BLITTER_PHYS, "", true, true, false },
     };
     volatile uint16_t *sys = memregs16;
@@ -395,7 +395,7 @@ TEST_F(Blitter, CpuDrawingBeforeTheWaitIsCoveredByTheBlitter)
         Surface backdrop(320, 240), screen;
         for (int i = 0; i < 320 * 240; i++)
             backdrop.Pixels[i] = 0x0841;
-        memset(FrameBuffer(), 0, FB_SIZE);
+        memset(FrameBuffer(), 0, SCREEN_BYTES);
         backdrop.Draw(TVector(0, 0), TVector(320, 240), TVector(0, 0), NULL);
         if (c.waits)
             screen.WaitForBlitFinish();
@@ -621,25 +621,25 @@ protected:
         FrameCheck() = [](int) { Recording->back.push_back(Hash(BackBuffer(), 320 * 240)); };
         int f = 0;
         if (menu) {
-            ScriptPress(20, 4);   // down to QUIT
-            ScriptPress(40, 0);   // back up to the pack
-            ScriptPress(60, 8);   // START
+            ScriptPress(20, BTN_DOWN);   // to QUIT
+            ScriptPress(40, BTN_UP);     // back to the pack
+            ScriptPress(60, BTN_START);
             f = 60;
         }
-        ScriptPress(f + 20, 6);     // right, held
-        ScriptPress(f + 30, 15);    // power up, held
-        ScriptRelease(f + 60, 6);
-        ScriptRelease(f + 70, 15);
-        ScriptPress(f + 80, 11);    // the next force
-        ScriptPress(f + 85, 4);     // down, held
-        ScriptPress(f + 90, 13);    // power down, held
-        ScriptRelease(f + 130, 4);
-        ScriptRelease(f + 140, 13);
-        ScriptPress(f + 150, 2);    // left, held
+        ScriptPress(f + 20, BTN_RIGHT);   // held
+        ScriptPress(f + 30, BTN_Y);       // power up, held
+        ScriptRelease(f + 60, BTN_RIGHT);
+        ScriptRelease(f + 70, BTN_Y);
+        ScriptPress(f + 80, BTN_R);       // the next force
+        ScriptPress(f + 85, BTN_DOWN);    // held
+        ScriptPress(f + 90, BTN_B);       // power down, held
+        ScriptRelease(f + 130, BTN_DOWN);
+        ScriptRelease(f + 140, BTN_B);
+        ScriptPress(f + 150, BTN_LEFT);   // held
         ScriptQuit(f + 240);
 
-        memset(BackBuffer(), 0, FB_SIZE);
-        memset(FrameBuffer(), 0, FB_SIZE);
+        memset(BackBuffer(), 0, SCREEN_BYTES);
+        memset(FrameBuffer(), 0, SCREEN_BYTES);
         InitUpperMem();
         CleanupMap();
         CleanMusicPlayer();

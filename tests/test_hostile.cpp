@@ -189,7 +189,7 @@ public:
         // The music rows need the mixer the game opens at start-up.
         if (!Mix_QuerySpec(NULL, NULL, NULL)) {
             SDL_InitSubSystem(SDL_INIT_AUDIO);
-            Mix_OpenAudio(22050, 0x8010, 1, 1024);
+            Mix_OpenAudio(SOUND_RATE, SOUND_FORMAT, SOUND_CHANNELS, SOUND_SAMPLES);
         }
     }
     void TearDown() override
@@ -520,11 +520,11 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
                   int good = SlotOf([](const char *n) { return strcmp(n, "good.zip") == 0; });
                   int at = 3;
                   for (int i = 0; i < lng; i++)
-                      MenuPlan.push_back({ at++, 4 });   // stick down
-                  MenuPlan.push_back({ at++, 8 });       // START
+                      MenuPlan.push_back({ at++, BTN_DOWN });
+                  MenuPlan.push_back({ at++, BTN_START });
                   for (int i = lng; i != good; i += good > lng ? 1 : -1)
-                      MenuPlan.push_back({ at++, good > lng ? 4 : 0 });
-                  MenuPlan.push_back({ at + 5, 8 });
+                      MenuPlan.push_back({ at++, good > lng ? BTN_DOWN : BTN_UP });
+                  MenuPlan.push_back({ at + 5, BTN_START });
               });
           },
           { "Running menu loop...", "FATAL: Pack file name too long: " + longName }, {},
@@ -539,7 +539,7 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
                   snprintf(name, sizeof(name), "p%02d.zip", i);
                   h.Put(name, Level1(Backdrop(8, 8), FreeField(8, 8), GoodScript));
               }
-              MenuPlan = { { 3, 0 }, { 5, 8 } };   // up to QUIT, choose it
+              MenuPlan = { { 3, BTN_UP }, { 5, BTN_START } };   // up to QUIT, choose it
               ScriptReset();
               ScriptOnFrame(MenuDriver);
           },
@@ -827,7 +827,7 @@ TEST(MusicRates, Mp3sTheMixerWouldOverrunAreRefused)
     };
     if (!Mix_QuerySpec(NULL, NULL, NULL)) {
         SDL_InitSubSystem(SDL_INIT_AUDIO);
-        Mix_OpenAudio(22050, 0x8010, 1, 1024);
+        Mix_OpenAudio(SOUND_RATE, SOUND_FORMAT, SOUND_CHANNELS, SOUND_SAMPLES);
     }
     for (auto &c : cases) {
         std::string card = tmp.Path(std::string("card-") + c.file + "/x");

@@ -30,7 +30,7 @@ TEST_F(Menu, ScansThePacksFolder)
         if (f == 1)
             slots = Slots();
     };
-    ScriptPress(1, 8);   // choose the first
+    ScriptPress(1, BTN_START);   // choose the first
     Run();
     EXPECT_EQ(out.rfind("Running menu loop...\n", 0), 0u);
     // Listed in folder order; which order that is, the folder decides.
@@ -69,7 +69,8 @@ TEST_F(Menu, TheCursorSkipsEmptySlots)
     static std::vector<int> cursor;
     cursor.clear();
     FrameCheck() = [](int f) { cursor.push_back(Cursor); };
-    const int presses[] = { 4, 4, 4, 0, 0, 1, 3, 5, 7, 10, 11, 9 };
+    const int presses[] = { BTN_DOWN, BTN_DOWN, BTN_DOWN, BTN_UP, BTN_UP, BTN_UPLEFT, BTN_DOWNLEFT,
+                            BTN_DOWNRIGHT, BTN_UPRIGHT, BTN_L, BTN_R, BTN_SELECT };
     for (int i = 0; i < 12; i++)
         ScriptPress(i + 1, presses[i]);
     ScriptQuit(13);
@@ -85,9 +86,9 @@ TEST_F(Menu, WithNoPacksOnlyQuitCanBeChosen)
     cursor.clear();
     FrameCheck() = [](int f) { cursor.push_back(Cursor); };
     snprintf(LoadPack, sizeof(LoadPack), "old.zip");
-    ScriptPress(1, 12);   // A on the empty slot: nothing happens
-    ScriptPress(2, 4);    // down: to QUIT
-    ScriptPress(3, 8);    // choose QUIT
+    ScriptPress(1, BTN_A);       // on the empty slot: nothing happens
+    ScriptPress(2, BTN_DOWN);    // to QUIT
+    ScriptPress(3, BTN_START);   // choose QUIT
     Run();
     EXPECT_EQ(cursor, (std::vector<int>{ 0, 0, 15 }));
     EXPECT_STREQ(LoadPack, "");
@@ -96,8 +97,8 @@ TEST_F(Menu, WithNoPacksOnlyQuitCanBeChosen)
     ScriptReset();
     ScriptOnFrame(CallFrameCheck);
     cursor.clear();
-    ScriptPress(1, 0);   // up from the empty slot: QUIT as well
-    ScriptPress(2, 15);
+    ScriptPress(1, BTN_UP);   // up from the empty slot: QUIT as well
+    ScriptPress(2, BTN_Y);
     Run();
     EXPECT_EQ(cursor, (std::vector<int>{ 0, 15 }));
 }
@@ -114,7 +115,7 @@ TEST_F(Menu, TheDemoLaunches250DotsAndItsForceFollowsTheCursor)
         if (f == 302)
             forceY = ForceList[0]->Loc.Y;
     };
-    ScriptPress(301, 0);   // up: QUIT, row 15
+    ScriptPress(301, BTN_UP);   // QUIT, row 15
     ScriptQuit(302);
     Run();
     EXPECT_EQ(dots300, 250);

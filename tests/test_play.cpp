@@ -51,7 +51,7 @@ TEST_F(PlayLoop, AllFinishingReaches100YetWinsOnlyInTheSixthWindow)
     OnVictory = [] { sounds++; victoryWindow = windows; };
     FrameCheck() = [](int f) {
         if (VictoryTime == 1)
-            ScriptPress(f + 20, 8);   // leave with START some frames after victory
+            ScriptPress(f + 20, BTN_START);   // leave with START some frames after victory
     };
     Play("p.zip");
     ASSERT_GE(rates.size(), 6u);
@@ -71,12 +71,12 @@ TEST_F(PlayLoop, SteeringMovesTwoPixelsPerDirection)
         if (f >= 1 && f <= 8 && Selected)
             at[f - 1] = Selected->Loc;
     };
-    ScriptPress(1, 0);   // up
-    ScriptPress(1, 1);   // up-left
-    ScriptRelease(3, 1);
-    ScriptPress(4, 4);   // down, with up still held
-    ScriptRelease(5, 0);
-    ScriptRelease(6, 4);
+    ScriptPress(1, BTN_UP);
+    ScriptPress(1, BTN_UPLEFT);
+    ScriptRelease(3, BTN_UPLEFT);
+    ScriptPress(4, BTN_DOWN);   // with up still held
+    ScriptRelease(5, BTN_UP);
+    ScriptRelease(6, BTN_DOWN);
     ScriptQuit(8);
     Play("p.zip");
     const int px = 8192;
@@ -103,14 +103,14 @@ TEST_F(PlayLoop, PowerStopsAt75AndMinus75)
         if (f == 42)
             both = ForceList[0]->Power;
     };
-    ScriptPress(1, 15);     // Y held: up to 75 and no further
-    ScriptRelease(20, 15);
-    ScriptPress(20, 11);    // R: the second force
-    ScriptPress(21, 13);    // B held: down to -75
-    ScriptRelease(40, 13);
-    ScriptPress(40, 10);    // L: back to the first, at 75
-    ScriptPress(41, 15);    // Y and B together
-    ScriptPress(41, 13);
+    ScriptPress(1, BTN_Y);      // held: up to 75 and no further
+    ScriptRelease(20, BTN_Y);
+    ScriptPress(20, BTN_R);     // the second force
+    ScriptPress(21, BTN_B);     // held: down to -75
+    ScriptRelease(40, BTN_B);
+    ScriptPress(40, BTN_L);     // back to the first, at 75
+    ScriptPress(41, BTN_Y);     // Y and B together
+    ScriptPress(41, BTN_B);
     ScriptQuit(42);
     Play("p.zip");
     EXPECT_EQ(high, 75);
@@ -127,11 +127,11 @@ TEST_F(PlayLoop, SelectionWrapsAroundTheForces)
         if (f >= 2 && f <= 6)
             picked.push_back(Selected->Power);
     };
-    ScriptPress(1, 11);   // R: second
-    ScriptPress(2, 14);   // X: third
-    ScriptPress(3, 11);   // R from the third: first
-    ScriptPress(4, 10);   // L from the first: third
-    ScriptPress(5, 12);   // A: second
+    ScriptPress(1, BTN_R);   // second
+    ScriptPress(2, BTN_X);   // third
+    ScriptPress(3, BTN_R);   // from the third: first
+    ScriptPress(4, BTN_L);   // from the first: third
+    ScriptPress(5, BTN_A);   // second
     ScriptQuit(6);
     Play("p.zip");
     EXPECT_EQ(picked, (std::vector<int>{ 2, 3, 1, 3, 2 }));
@@ -188,7 +188,7 @@ TEST_F(PlayLoop, SelectReloadsTheLevelFreshButKeepsTheCounters)
             dotsAtReload += 1000 * (int)DotList.size();
         }
     };
-    ScriptPress(300, 9);   // SELECT
+    ScriptPress(300, BTN_SELECT);
     ScriptQuit(302);
     Play("p.zip");
     size_t first = out.find("Running main loop...");
@@ -251,9 +251,9 @@ TEST_F(PlayLoop, VictoryAdvancesAfter400FramesAndTheLastLevelEndsThePack)
 TEST_F(PlayLoop, ALevelWithoutForcesPlaysWithoutASelection)
 {
     Pack("p.zip", { Free("Start(10, 10, 0, 0, 3)") });
-    ScriptPress(2, 0);
-    ScriptPress(3, 15);
-    ScriptPress(4, 11);
+    ScriptPress(2, BTN_UP);
+    ScriptPress(3, BTN_Y);
+    ScriptPress(4, BTN_R);
     ScriptQuit(10);
     Play("p.zip");
     EXPECT_EQ(Selected, nullptr);

@@ -33,8 +33,6 @@ size_t HeapInUse()
     return mallinfo2().uordblks;
 }
 
-enum { UP = 0, DOWN = 4, UPRIGHT = 7, START = 8, SELECT = 9, R = 11, Y = 15, B = 13 };
-
 struct Soak {
     int budget;                 // frames before the player heads for QUIT
     int32_t startBlocks[UPPER_BLOCKS];
@@ -81,14 +79,14 @@ void MenuStarts()
         S->packsDone++;
     S->heap.push_back(HeapInUse());
     if (ScriptFrame() >= S->budget) {
-        Press(UP, 2);   // from slot 0 straight to QUIT
-        Press(START, 4);
+        Press(BTN_UP, 2);   // from slot 0 straight to QUIT
+        Press(BTN_START, 4);
         return;
     }
     int k = S->menus % PackCount;
     for (int i = 0; i < k; i++)
-        Press(DOWN, 2 + 2 * i);
-    Press(START, 3 + 2 * k);
+        Press(BTN_DOWN, 2 + 2 * i);
+    Press(BTN_START, 3 + 2 * k);
 }
 
 // Each level the player does one thing, in turn: waits for a win (leaving
@@ -116,32 +114,32 @@ void Bot(int frame)
         LevelStarts();
     int f = ++S->playFrame;
     if (ScriptFrame() >= S->budget && f == 2) {
-        Press(START);
+        Press(BTN_START);
         return;
     }
     switch (S->plan) {
     case 1:
         if (f == 150) {
-            Press(SELECT);
+            Press(BTN_SELECT);
             S->restarts++;
         }
         break;
     case 3:
         if (f == 10) {
-            ScriptPress(frame + 1, UPRIGHT);
-            ScriptPress(frame + 1, Y);
+            ScriptPress(frame + 1, BTN_UPRIGHT);
+            ScriptPress(frame + 1, BTN_Y);
         }
         if (f == 70) {
-            ScriptRelease(frame + 1, UPRIGHT);
-            ScriptRelease(frame + 1, Y);
-            Press(R);
-            ScriptPress(frame + 3, B);
-            ScriptRelease(frame + 40, B);
+            ScriptRelease(frame + 1, BTN_UPRIGHT);
+            ScriptRelease(frame + 1, BTN_Y);
+            Press(BTN_R);
+            ScriptPress(frame + 3, BTN_B);
+            ScriptRelease(frame + 40, BTN_B);
         }
         break;
     }
     if (f == S->leaveAt) {
-        Press(START);
+        Press(BTN_START);
         S->leaves++;
     }
 }

@@ -32,8 +32,8 @@ extern "C" {
 #include <lua.h>
 }
 
-// "packs/" and the terminator leave this much of the game's 64-byte path.
-#define PACK_NAME_MAX 57
+// "packs/" and the terminator leave this much of the game's path.
+#define PACK_NAME_MAX (PACK_PATH_MAX - 7)
 
 enum { MEMBER_BACKDROP, MEMBER_FIELD, MEMBER_SCRIPT };
 static const char *MemberSuffix[3] = { "b.bmp", "f.bmp", ".lua" };
@@ -102,7 +102,7 @@ static void Report(int level, int warning, const char *fmt, ...)
 
 /*
 ** ---------------------------------------------------------------------------
-** The name probe: the game keeps 63 characters of a level name, so whether a
+** The name probe: the game keeps LEVEL_NAME_SIZE - 1 characters of a level name, so whether a
 ** script gave more can only be seen by running it once more with a
 ** LevelName that measures. The other functions do nothing.
 ** ---------------------------------------------------------------------------
@@ -136,7 +136,7 @@ static size_t ProbeNameLength(unzFile zip, const char *member)
     ProbedNameLength = 0;
     if (unzLocateFile(zip, member, 2) < 0 || unzOpenCurrentFile(zip) < 0)
         return 0;
-    while ((n = unzReadCurrentFile(zip, buf, sizeof(buf))) > 0 && text.size() < 256 * 1024)
+    while ((n = unzReadCurrentFile(zip, buf, sizeof(buf))) > 0 && text.size() < SCRIPT_MAX_MEMBER)
         text.append(buf, n);
     unzCloseCurrentFile(zip);
     lua_State *L = luaL_newstate();
@@ -263,7 +263,7 @@ static void CheckLevel(const char *path, unzFile zip, int n, const PackLevel &pl
     if (StartLoc.X == UNSET_START && StartLoc.Y == UNSET_START) {
         Report(n, 0, "script never calls Start: the level would keep the previous start point");
     } else if (pictures) {
-        int x = StartLoc.X >> 13, y = StartLoc.Y >> 13;
+        int x = ToPixels(StartLoc.X), y = ToPixels(StartLoc.Y);
         if (x < 0 || y < 0 || x >= fw || y >= fh)
             Report(n, 0, "start point (%d, %d) lies outside the %dx%d map", x, y, fw, fh);
         else if (field->GetPixel(TVector(x, y)) != COLOUR_KEY)
@@ -273,9 +273,9 @@ static void CheckLevel(const char *path, unzFile zip, int n, const PackLevel &pl
     if (ForceList.empty())
         Report(n, 0, "script adds no force");
     for (size_t i = 0; i < ForceList.size(); i++)
-        if (ForceList[i]->Power < -75 || ForceList[i]->Power > 75)
-            Report(n, 1, "force %d has power %d; players set powers within -75..75", (int)i,
-                   ForceList[i]->Power);
+        if (ForceList[i]->Power < -POWER_MAX || ForceList[i]->Power > POWER_MAX)
+            Report(n, 1, "force %d has power %d; players set powers within %d..%d", (int)i,
+                   ForceList[i]->Power, -POWER_MAX, POWER_MAX);
     if (SuccesRate == UNSET_RATE)
         Report(n, 0, "script never calls Succes: the level would keep the previous rate");
     else if (SuccesRate < 1 || SuccesRate > 100)
@@ -284,8 +284,10 @@ static void CheckLevel(const char *path, unzFile zip, int n, const PackLevel &pl
         Report(n, 1, "script gives no level name");
     } else {
         size_t len = strlen(LevelName);
-        if (len == sizeof(LevelName) - 1 && (len = ProbeNameLength(zip, pl.member[MEMBER_SCRIPT].c_str())) > 63)
-            Report(n, 0, "level name is %d characters long; the game keeps 63", (int)len);
+        if (len == sizeof(LevelName) - 1 &&
+            (len = ProbeNameLength(zip, pl.member[MEMBER_SCRIPT].c_str())) > sizeof(LevelName) - 1)
+            Report(n, 0, "level name is %d characters long; the game keeps %d", (int)len,
+                   (int)sizeof(LevelName) - 1);
         if (!ShowableName(LevelName))
             Report(n, 1, "level name \"%s\" has characters the font cannot show (it has upper case only)",
                    LevelName);

@@ -78,7 +78,7 @@ static int WaitForChange()
                 MainQuit = 1;
                 return 0;
             }
-            if (ev.type == SDL_JOYBUTTONDOWN && ev.jbutton.button == 8)
+            if (ev.type == SDL_JOYBUTTONDOWN && ev.jbutton.button == BTN_START)
                 return 0;
         }
         PlatformDelay(250);

@@ -51,7 +51,8 @@ int main(int argc, char **argv)
                 !ParseInt(argv[i + 3], &f.y) || !ParseInt(argv[i + 4], &f.power) || f.index < 0)
                 return Usage("--force takes a force index from 0, pixel x and y, and a power");
             // Pixels beyond this would not fit in world units.
-            if (f.x < -262144 || f.x > 262143 || f.y < -262144 || f.y > 262143)
+            const int32_t reach = 1 << (31 - WORLD_BITS);
+            if (f.x < -reach || f.x >= reach || f.y < -reach || f.y >= reach)
                 return Usage("--force position out of range");
             forces.push_back(f);
             i += 4;
@@ -95,7 +96,7 @@ int main(int argc, char **argv)
             return 2;
         }
         TForce *f = ForceList[forces[i].index];
-        f->Loc = TVector(forces[i].x * 8192, forces[i].y * 8192);
+        f->Loc = ToWorld(TVector(forces[i].x, forces[i].y));
         f->Power = forces[i].power;
     }
 
@@ -111,7 +112,7 @@ int main(int argc, char **argv)
     printf("result %s frames %d\n", r.victoryFrame ? "won" : "not-won", r.frames);
 
     int status = 0;
-    if (shot && !WriteBmp565(shot, BackBuffer(), 320, 240, 320)) {
+    if (shot && !WriteBmp565(shot, BackBuffer(), SCREEN_W, SCREEN_H, SCREEN_W)) {
         fprintf(stderr, "pp-sim: cannot write %s\n", shot);
         status = 2;
     }

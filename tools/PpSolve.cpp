@@ -35,7 +35,7 @@ static std::vector<Setting> Original;
 static void Apply(const std::vector<Setting> &s)
 {
     for (size_t i = 0; i < s.size(); i++) {
-        ForceList[i]->Loc = TVector(s[i].x * 8192, s[i].y * 8192);
+        ForceList[i]->Loc = ToWorld(TVector(s[i].x, s[i].y));
         ForceList[i]->Power = s[i].power;
     }
 }
@@ -110,7 +110,7 @@ static void MeasureNearness()
         return;
     for (size_t i = 0; i < DotList.size(); i++) {
         TDot *d = DotList[i];
-        int x = d->Loc.X >> 13, y = d->Loc.Y >> 13;
+        int x = ToPixels(d->Loc.X), y = ToPixels(d->Loc.Y);
         if (d->CrashTimer || x < 0 || y < 0 || x >= MapW || y >= MapH)
             continue;
         NearSum += FarAway - GoalDistance[(size_t)y * MapW + x];
@@ -147,7 +147,7 @@ static Setting Place(int i, int x, int y, int power)
     Setting s;
     s.x = Even(Clamp(x, 0, MapW - 2), Original[i].x);
     s.y = Even(Clamp(y, 0, MapH - 2), Original[i].y);
-    s.power = Clamp(power, -75, 75);
+    s.power = Clamp(power, -POWER_MAX, POWER_MAX);
     return s;
 }
 
@@ -264,7 +264,7 @@ int main(int argc, char **argv)
     MapW = Field->GetWidth();
     MapH = Field->GetHeight();
     for (size_t i = 0; i < ForceList.size(); i++)
-        Original.push_back({ ForceList[i]->Loc.X >> 13, ForceList[i]->Loc.Y >> 13, ForceList[i]->Power });
+        Original.push_back({ ToPixels(ForceList[i]->Loc.X), ToPixels(ForceList[i]->Loc.Y), ForceList[i]->Power });
     if (vary.empty())
         for (size_t i = 0; i < Original.size(); i++)
             vary.push_back((int)i);

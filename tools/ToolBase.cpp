@@ -63,9 +63,9 @@ int HeadlessStart()
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         return 0;
     }
-    Screen = SDL_SetVideoMode(320, 240, 16, 0);
+    Screen = SDL_SetVideoMode(SCREEN_W, SCREEN_H, 16, 0);
     if (!Screen) {
-        fprintf(stderr, "Couldn't set 320x240x16 video mode: %s\n", SDL_GetError());
+        fprintf(stderr, "Couldn't set %dx%dx16 video mode: %s\n", SCREEN_W, SCREEN_H, SDL_GetError());
         return 0;
     }
     InitGP2xSurface();

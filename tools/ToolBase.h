@@ -16,7 +16,7 @@ std::string ExeDir();
 std::string FindGameDir();
 
 // SDL with the dummy video driver (unless one is chosen already), the
-// 320 x 240 x 16 mode the pictures are converted for, upper memory and the
+// SCREEN_W x SCREEN_H x 16 mode the pictures are converted for, upper memory and the
 // sine table. No audio device, no music search. 0 when SDL fails.
 int HeadlessStart();
 

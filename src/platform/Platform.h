@@ -13,6 +13,16 @@
 class Surface;
 class TVector;
 
+// The console's joystick 0: nineteen buttons, the stick's eight directions
+// (diagonals are buttons of their own) first. Every machine hands the game
+// its input as presses and releases of these.
+enum {
+    BTN_UP, BTN_UPLEFT, BTN_LEFT, BTN_DOWNLEFT, BTN_DOWN, BTN_DOWNRIGHT, BTN_RIGHT, BTN_UPRIGHT,
+    BTN_START, BTN_SELECT, BTN_L, BTN_R, BTN_A, BTN_B, BTN_X, BTN_Y,
+    BTN_VOLUP, BTN_VOLDOWN, BTN_CLICK,
+    BUTTONS
+};
+
 // --- machine (host/) -------------------------------------------------------
 
 // Called first thing in start-up, before SDL starts: data folder, window hints.
@@ -28,10 +38,10 @@ void PlatformUnmapUpperMem(int fd);
 const char *PlatformCardRoot();
 // Leaves the game for good: on the console, the menu program replaces us.
 void PlatformExitToMenu();
-// Shows the 320 x 240 RGB565 frame buffer on the real screen.
+// Shows the SCREEN_W x SCREEN_H RGB565 frame buffer on the real screen.
 void PlatformPresent(const uint16_t *frame);
 // Turns a raw SDL event into what the loops understand: keyboard and gamepad
-// become joystick 0 button presses and releases (0..18). Writes up to max
+// become joystick 0 button presses and releases (BTN_*). Writes up to max
 // events to out and returns how many (0: the event is dropped).
 int PlatformTranslateEvent(const SDL_Event *in, SDL_Event *out, int max);
 

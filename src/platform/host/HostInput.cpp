@@ -13,38 +13,33 @@
 #include "Platform.h"
 #include "host/Host.h"
 
-enum {
-    B_UP, B_UPLEFT, B_LEFT, B_DOWNLEFT, B_DOWN, B_DOWNRIGHT, B_RIGHT, B_UPRIGHT,
-    B_START, B_SELECT, B_L, B_R, B_A, B_B, B_X, B_Y, B_VOLUP, B_VOLDOWN, B_CLICK
-};
-
 static int KeyButton(SDLKey k)
 {
     switch (k) {
-    case SDLK_UP: case SDLK_KP8: return B_UP;
-    case SDLK_DOWN: case SDLK_KP2: return B_DOWN;
-    case SDLK_LEFT: case SDLK_KP4: return B_LEFT;
-    case SDLK_RIGHT: case SDLK_KP6: return B_RIGHT;
-    case SDLK_KP7: return B_UPLEFT;
-    case SDLK_KP9: return B_UPRIGHT;
-    case SDLK_KP1: return B_DOWNLEFT;
-    case SDLK_KP3: return B_DOWNRIGHT;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return B_START;
-    case SDLK_BACKSPACE: return B_SELECT;
-    case SDLK_q: return B_L;
-    case SDLK_e: return B_R;
-    case SDLK_a: return B_A;
-    case SDLK_s: return B_B;
-    case SDLK_d: return B_X;
-    case SDLK_w: return B_Y;
-    case SDLK_PLUS: case SDLK_EQUALS: case SDLK_KP_PLUS: return B_VOLUP;
-    case SDLK_MINUS: case SDLK_KP_MINUS: return B_VOLDOWN;
-    case SDLK_m: return B_CLICK;
+    case SDLK_UP: case SDLK_KP8: return BTN_UP;
+    case SDLK_DOWN: case SDLK_KP2: return BTN_DOWN;
+    case SDLK_LEFT: case SDLK_KP4: return BTN_LEFT;
+    case SDLK_RIGHT: case SDLK_KP6: return BTN_RIGHT;
+    case SDLK_KP7: return BTN_UPLEFT;
+    case SDLK_KP9: return BTN_UPRIGHT;
+    case SDLK_KP1: return BTN_DOWNLEFT;
+    case SDLK_KP3: return BTN_DOWNRIGHT;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return BTN_START;
+    case SDLK_BACKSPACE: return BTN_SELECT;
+    case SDLK_q: return BTN_L;
+    case SDLK_e: return BTN_R;
+    case SDLK_a: return BTN_A;
+    case SDLK_s: return BTN_B;
+    case SDLK_d: return BTN_X;
+    case SDLK_w: return BTN_Y;
+    case SDLK_PLUS: case SDLK_EQUALS: case SDLK_KP_PLUS: return BTN_VOLUP;
+    case SDLK_MINUS: case SDLK_KP_MINUS: return BTN_VOLDOWN;
+    case SDLK_m: return BTN_CLICK;
     default: return -1;
     }
 }
 
-static const int PadButtons[] = { B_A, B_B, B_X, B_Y, B_L, B_R, B_SELECT, B_START, -1, B_CLICK, -1 };
+static const int PadButtons[] = { BTN_A, BTN_B, BTN_X, BTN_Y, BTN_L, BTN_R, BTN_SELECT, BTN_START, -1, BTN_CLICK, -1 };
 
 // The direction (a stick button, or -1) held by the pad's hat and stick.
 static int HatDir = -1, AxisDir = -1;
@@ -56,7 +51,7 @@ static int PadIsConsole()
     static int console = -1;
     if (console < 0) {
         SDL_Joystick *j = SDL_JoystickOpen(0);
-        console = j && SDL_JoystickNumButtons(j) == 19;
+        console = j && SDL_JoystickNumButtons(j) == BUTTONS;
     }
     return console;
 }
@@ -64,9 +59,9 @@ static int PadIsConsole()
 static int DirFrom(int dx, int dy)
 {
     static const int dirs[3][3] = {
-        { B_UPLEFT, B_UP, B_UPRIGHT },
-        { B_LEFT, -1, B_RIGHT },
-        { B_DOWNLEFT, B_DOWN, B_DOWNRIGHT },
+        { BTN_UPLEFT, BTN_UP, BTN_UPRIGHT },
+        { BTN_LEFT, -1, BTN_RIGHT },
+        { BTN_DOWNLEFT, BTN_DOWN, BTN_DOWNRIGHT },
     };
     return dirs[dy + 1][dx + 1];
 }

@@ -1,6 +1,7 @@
 // The desktop machine: the upper-memory window, the data folder, the window,
 // the memory card folder and the way out.
 #include "Platform.h"
+#include "Config.h"
 #include "GP2xUpperMemory.h"
 
 #include <limits.h>
@@ -55,8 +56,8 @@ void PlatformPreInit()
     setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
 }
 
-// The largest whole-number scale of 320 x 240 that fits the desktop, leaving
-// room for the window's frame.
+// The largest whole-number scale of the screen that fits the desktop,
+// leaving room for the window's frame.
 void PlatformBeforeVideo()
 {
     if (getenv("SDL12COMPAT_WINDOW_SCALING"))
@@ -64,7 +65,7 @@ void PlatformBeforeVideo()
     const SDL_VideoInfo *vi = SDL_GetVideoInfo();
     int scale = 1;
     if (vi && vi->current_w > 0 && vi->current_h > 0) {
-        int sx = (vi->current_w - 16) / 320, sy = (vi->current_h - 64) / 240;
+        int sx = (vi->current_w - 16) / SCREEN_W, sy = (vi->current_h - 64) / SCREEN_H;
         scale = sx < sy ? sx : sy;
         if (scale < 1)
             scale = 1;
@@ -115,8 +116,8 @@ void PlatformPresent(const uint16_t *frame)
         return;
     if (SDL_MUSTLOCK(HostScreen))
         SDL_LockSurface(HostScreen);
-    for (int y = 0; y < 240; y++)
-        memcpy((uint8_t *)HostScreen->pixels + y * HostScreen->pitch, frame + y * 320, 640);
+    for (int y = 0; y < SCREEN_H; y++)
+        memcpy((uint8_t *)HostScreen->pixels + y * HostScreen->pitch, frame + y * SCREEN_W, SCREEN_W * 2);
     if (SDL_MUSTLOCK(HostScreen))
         SDL_UnlockSurface(HostScreen);
     SDL_Flip(HostScreen);

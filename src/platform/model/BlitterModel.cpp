@@ -157,19 +157,19 @@ static uint16_t *Window(uint32_t bus, uint32_t stride, uint32_t w, uint32_t h)
 static int TouchesFrameBuffer(uint32_t bus, uint32_t stride, uint32_t w, uint32_t h)
 {
     uint64_t end = (uint64_t)bus + (uint64_t)(h - 1) * stride + (uint64_t)w * 2;
-    return bus < FRAMEBUFFER_PHYS + FB_SIZE && end > FRAMEBUFFER_PHYS;
+    return bus < FRAMEBUFFER_PHYS + SCREEN_BYTES && end > FRAMEBUFFER_PHYS;
 }
 
 static void CarryOut()
 {
-    uint32_t op = Reg(BLIT_OP), rop = op & 0xFF;
+    uint32_t op = Reg(BLIT_OP), rop = op & 0xFF;   // the raster operation
     uint32_t size = Reg(BLIT_SIZE), w = size & 0xFFFF, h = size >> 16;
     uint32_t dctrl = Reg(BLIT_DST_CTRL), dstride = Reg(BLIT_DST_STRIDE);
     uint32_t dbus;
 
     // Only what the system programs: left to right, top to bottom, 16-bit
     // pixels, a solid fill or a copy with or without the key.
-    if ((op & 0x300) != 0x300 || (op & 0xF000) != 0) {
+    if ((op & (BLIT_LTR | BLIT_TTB)) != (BLIT_LTR | BLIT_TTB) || (op & 0xF000) != 0) {
         Fault("operation not modelled", op);
         return;
     }
@@ -188,8 +188,8 @@ static void CarryOut()
         return;
     uint32_t dpitch = dstride / 2;
 
-    if (rop == 0xF0) {
-        if (Reg(BLIT_PAT_CTRL) != BLIT_PAT_SOLID || (op & 0x800)) {
+    if (rop == BLIT_ROP_PAT) {
+        if (Reg(BLIT_PAT_CTRL) != BLIT_PAT_SOLID || (op & BLIT_KEYED)) {
             Fault("pattern not modelled", Reg(BLIT_PAT_CTRL));
             return;
         }
@@ -197,7 +197,7 @@ static void CarryOut()
         for (uint32_t j = 0; j < h; j++, d += dpitch)
             for (uint32_t i = 0; i < w; i++)
                 d[i] = c;
-    } else if (rop == 0xCC) {
+    } else if (rop == BLIT_ROP_SRC) {
         uint32_t sctrl = Reg(BLIT_SRC_CTRL), sstride = Reg(BLIT_SRC_STRIDE), sbus;
         if ((sctrl & ~BLIT_ODD_X) != BLIT_SRC_16BPP || Reg(BLIT_PAT_CTRL) != 0) {
             Fault("source control not modelled", sctrl);
@@ -209,7 +209,7 @@ static void CarryOut()
         if (!s)
             return;
         uint32_t spitch = sstride / 2;
-        int keyed = (op & 0x800) != 0;
+        int keyed = (op & BLIT_KEYED) != 0;
         uint16_t key = (uint16_t)(op >> 16);
         for (uint32_t j = 0; j < h; j++, d += dpitch, s += spitch)
             for (uint32_t i = 0; i < w; i++)

@@ -13,6 +13,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "GP2xSurface.h"
+
 // Blitter registers, by byte offset in the block.
 #define BLIT_DST_CTRL   0x00
 #define BLIT_DST_ADDR   0x04
@@ -34,20 +36,26 @@
 #define BLIT_ODD_X      0x10
 #define BLIT_PAT_SOLID  0x30
 
-// Operation values: a raster operation (0xCC source, 0xF0 pattern), left to
-// right (bit 8), top to bottom (bit 9), bit 10 for the flip, and the colour
-// key (bit 11, the key in bits 16-31).
-#define BLIT_OP_FILL    0x000003F0u
-#define BLIT_OP_KEYCOPY 0xF81F0BCCu
-#define BLIT_OP_FLIP    0x000007CCu
+// Operation values: a raster operation in the low byte, the directions,
+// bit 10 for the flip, and the colour key (bit 11, the key in bits 16-31).
+#define BLIT_ROP_SRC    0xCCu     // the source
+#define BLIT_ROP_PAT    0xF0u     // the pattern
+#define BLIT_LTR        0x100u    // left to right
+#define BLIT_TTB        0x200u    // top to bottom
+#define BLIT_FLIPPED    0x400u
+#define BLIT_KEYED      0x800u
+#define BLIT_KEY(c)     ((uint32_t)(c) << 16)
+
+#define BLIT_OP_FILL    (BLIT_ROP_PAT | BLIT_LTR | BLIT_TTB)
+#define BLIT_OP_KEYCOPY (BLIT_KEY(COLOUR_KEY) | BLIT_KEYED | BLIT_ROP_SRC | BLIT_LTR | BLIT_TTB)
+#define BLIT_OP_FLIP    (BLIT_FLIPPED | BLIT_ROP_SRC | BLIT_LTR | BLIT_TTB)
 
 #define BLIT_BUSY       1
 
-// Physical ranges mapped at start-up.
+// Physical ranges mapped at start-up, and the frame buffer's
+// (FRAMEBUFFER_PHYS, SCREEN_BYTES).
 #define SYSREGS_PHYS    0xC0000000u
 #define SYSREGS_SIZE    0x10000
-#define FB_PHYS         0x3101000u
-#define FB_SIZE         (320 * 240 * 2)
 #define BLITTER_PHYS    0xE0020000u
 #define BLITTER_SIZE    256
 

@@ -46,7 +46,7 @@ void InitGP2xSurface()
         return;
     memregs32 = (volatile uint32_t *)regs;
     memregs16 = (volatile uint16_t *)regs;
-    void *fb = MapPhys(FB_SIZE, FB_PHYS);
+    void *fb = MapPhys(SCREEN_BYTES, FRAMEBUFFER_PHYS);
     if (fb == MAP_FAILED)
         return;
     fb0 = fb;
@@ -117,12 +117,12 @@ void RegsFlip()
     RegsWait();
     BlitWrite(BLIT_DST_CTRL, BLIT_DST_16BPP);
     BlitWrite(BLIT_DST_ADDR, FRAMEBUFFER_PHYS);
-    BlitWrite(BLIT_DST_STRIDE, 640);
+    BlitWrite(BLIT_DST_STRIDE, SCREEN_W * 2);
     BlitWrite(BLIT_SRC_CTRL, BLIT_SRC_16BPP);
     BlitWrite(BLIT_SRC_ADDR, BACKBUFFER_PHYS);
-    BlitWrite(BLIT_SRC_STRIDE, 640);
+    BlitWrite(BLIT_SRC_STRIDE, SCREEN_W * 2);
     BlitWrite(BLIT_PAT_CTRL, 0);
-    BlitWrite(BLIT_SIZE, 320 | (240 << 16));
+    BlitWrite(BLIT_SIZE, SCREEN_W | (SCREEN_H << 16));
     BlitWrite(BLIT_OP, BLIT_OP_FLIP);
     BlitWrite(BLIT_STATUS, 1);
 }

@@ -6,10 +6,10 @@
 #ifndef SCRIPTCLOCK_H
 #define SCRIPTCLOCK_H
 
-#include <SDL.h>
+#include "Platform.h"
 
 void ScriptReset();                         // frame 0, nothing queued
-void ScriptPress(int frame, int button);    // joystick 0 button press in frame
+void ScriptPress(int frame, int button);    // joystick 0 button (BTN_) press in frame
 void ScriptRelease(int frame, int button);
 void ScriptQuit(int frame);                 // the quit event in frame
 int ScriptFrame();                          // frames started so far

@@ -203,7 +203,7 @@ void BackendCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t, int
 void BackendFlip()
 {
     uint16_t *fb = (uint16_t *)(UpperMem + FRAMEBUFFER_OFFSET);
-    Loops->Copy(fb, (const uint16_t *)(UpperMem + BACKBUFFER_OFFSET), 320 * 240);
+    Loops->Copy(fb, (const uint16_t *)(UpperMem + BACKBUFFER_OFFSET), SCREEN_W * SCREEN_H);
     PlatformPresent(fb);
 }
 
