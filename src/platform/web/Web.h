@@ -1,0 +1,29 @@
+// The browser machine's pieces: the page's half (WebPage.js) and the entry
+// points the page calls with its keys and the mouse (WebInput.cpp).
+#ifndef WEB_H
+#define WEB_H
+
+#include <stdint.h>
+
+// Where the page's loader puts the game's pictures, sounds and packs.
+#define WEB_DATA_DIR "/game"
+
+extern "C" {
+// The page: listens for keys, the mouse and a change of its size.
+void PageInit();
+// Shows a 320 x 240 frame of RGBA bytes on the canvas.
+void PagePresent(const uint32_t *rgba);
+void PageToggleFullscreen();
+// Tells the player the game is over.
+void PageEnded();
+
+// A key went down or up: its DOM code and key names, and whether Alt, Shift
+// or Ctrl were held. Returns 1 when the game knows the key, so the page
+// keeps it from the browser.
+int WebKey(const char *code, const char *key, int down, int mods);
+// The mouse at (x, y) in the game's 320 x 240 pixels: type 0 moved, 1 a
+// button pressed, 2 released (button numbered as SDL numbers them).
+void WebMouse(int type, int x, int y, int button);
+}
+
+#endif
