@@ -1,7 +1,7 @@
 #!/bin/sh
-# Sets everything up and runs every test: in the normal build, on the
-# console's register backend, on 32-bit ARM, and under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Sets everything up and runs every test: in the normal build, in a browser
+# page, on the console's register backend, on 32-bit ARM, and under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -e
 cd "$(dirname "$0")"
 scripts/setup.sh --tests
@@ -12,8 +12,10 @@ cmake --build build -j"$jobs"
 # The other build folders take the Lua source this one fetched.
 [ -n "${PP_LUA_TARBALL:-}" ] || export PP_LUA_TARBALL="$PWD/build/deps/lua5.1_5.1.5.orig.tar.gz"
 (cd build && ctest --output-on-failure -j"$jobs")
-# The installed game in a real window.
+# The installed game in a real window, and the game built for a browser
+# page and played in headless Chromium.
 tests/desktop/xvfb-test.sh build
+tests/web/web-test.sh
 
 # The console's register backend, driven against our model of its blitter,
 # and the portable core built for 32-bit ARM and run under qemu.

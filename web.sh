@@ -22,6 +22,5 @@ cmake --build build-web -j"$jobs"
 
 if [ "${1:-}" = "--serve" ]; then
     port="${2:-8080}"
-    echo "Serving build-web/game on http://127.0.0.1:$port/ (Ctrl+C stops it)"
     exec /usr/bin/python3 -u -m http.server --bind 127.0.0.1 --directory build-web/game "$port"
 fi

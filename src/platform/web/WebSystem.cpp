@@ -7,6 +7,7 @@
 #include "host/Host.h"
 #include "web/Web.h"
 
+#include <emscripten.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -57,7 +58,9 @@ void PlatformExitToMenu()
 }
 
 // RGB565 to the canvas's RGBA, the low bits filled from the high ones so
-// that white stays white.
+// that white stays white. The page then gets a turn with every frame, even
+// when the game runs late and its wait for the next frame has nothing left
+// to wait: otherwise a slow machine would never see a frame or a key.
 void PlatformPresent(const uint16_t *frame)
 {
     static uint32_t rgba[320 * 240];
@@ -70,4 +73,5 @@ void PlatformPresent(const uint16_t *frame)
         rgba[i] = 0xFF000000u | b << 16 | g << 8 | r;
     }
     PagePresent(rgba);
+    emscripten_sleep(0);
 }

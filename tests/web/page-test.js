@@ -1,0 +1,200 @@
+// The browser build played in headless Chromium as a player plays it: the
+// menu drawn where it belongs, the canvas at a whole-number scale that fits
+// the page, sound only after the first click, a pack chosen with a key
+// press, a level with its HUD, restart, fullscreen, and QUIT ending the
+// game; the page logging no error all along.
+// Usage: node page-test.js URL SHOTS_DIR   (puppeteer-core on NODE_PATH)
+const puppeteer = require('puppeteer-core');
+
+const [url, shots] = process.argv.slice(2);
+const errors = [];
+const log = [];
+let browser;
+
+function fail(what) {
+  console.log('web-test: FAIL: ' + what);
+  console.log('--- page log:\n' + log.join('\n'));
+  if (errors.length)
+    console.log('--- errors:\n' + errors.join('\n'));
+  process.exitCode = 1;
+  throw new Error(what);
+}
+
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+
+// Waits for a line of the game's log, counted from the start of the page.
+async function waitForLine(line, count, seconds) {
+  for (let i = 0; i < seconds * 10; i++) {
+    if (log.filter(l => l === line).length >= count)
+      return;
+    if (errors.length)
+      fail('an error before "' + line + '"');
+    await sleep(100);
+  }
+  fail('no "' + line + '" in the log');
+}
+
+// Looks into the page without acting as the player: puppeteer's own
+// evaluate counts as a user gesture, which would let sound start.
+let cdp;
+async function look(expression) {
+  const r = await cdp.send('Runtime.evaluate', { expression, returnByValue: true });
+  if (r.exceptionDetails)
+    fail('looking into the page: ' + r.exceptionDetails.text);
+  return r.result.value;
+}
+
+// A rectangle of the game's 320 x 240 screen as RGBA bytes, read from the
+// canvas itself through a copy that is made for reading.
+const screenBytes = (x, y, w, h) => `(() => {
+  const copy = document.createElement('canvas');
+  copy.width = 320;
+  copy.height = 240;
+  const c = copy.getContext('2d', { willReadFrequently: true });
+  c.drawImage(document.getElementById('screen'), 0, 0);
+  return c.getImageData(${x}, ${y}, ${w}, ${h}).data;
+})()`;
+
+// Share of bright pixels (text) in a rectangle of the screen.
+async function bright(page, x, y, w, h) {
+  return look(`(() => {
+    const d = ${screenBytes(x, y, w, h)};
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4)
+      if (0.2126 * d[i] + 0.7152 * d[i + 1] + 0.0722 * d[i + 2] > 0.7 * 255)
+        n++;
+    return n / (${w} * ${h});
+  })()`);
+}
+
+async function drawn(page, what, x, y, w, h) {
+  const v = await bright(page, x, y, w, h);
+  if (!(v > 0.08))
+    fail('no ' + what + ' (bright share ' + v.toFixed(3) + ')');
+}
+
+async function blank(page, what, x, y, w, h) {
+  const v = await bright(page, x, y, w, h);
+  if (!(v < 0.02))
+    fail(what + ' is not empty (bright share ' + v.toFixed(3) + ')');
+}
+
+async function main() {
+  // Not muted: Chromium lets a muted page play sound from the start.
+  const args = [];
+  // Chromium's sandbox refuses to run as root; anyone else keeps it.
+  if (process.getuid && process.getuid() === 0)
+    args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
+  const page = await browser.newPage();
+  cdp = await page.createCDPSession();
+  await page.setViewport({ width: 1280, height: 800 });
+  page.on('console', m => {
+    if (m.type() === 'error')
+      errors.push('console: ' + m.text());
+    else
+      log.push(m.text());
+  });
+  page.on('pageerror', e => errors.push('page: ' + e.message));
+  page.on('requestfailed', r => errors.push('request failed: ' + r.url()));
+  page.on('response', r => { if (r.status() >= 400) errors.push(r.status() + ': ' + r.url()); });
+
+  const start = Date.now();
+  await page.goto(url, { waitUntil: 'load' });
+  // The first frame is the splash picture.
+  for (let shown = false; !shown; await sleep(20)) {
+    shown = await look(`${screenBytes(0, 0, 320, 240)}.some((v, i) => i % 4 !== 3 && v !== 0)`);
+    if (Date.now() - start > 20000)
+      fail('nothing drawn on the canvas');
+  }
+  const firstFrame = Date.now() - start;
+
+  await waitForLine('Running menu loop...', 1, 20);
+  await sleep(1500);
+  const fit = await look(`(() => {
+    const c = document.getElementById('screen');
+    return { w: c.clientWidth, h: c.clientHeight, render: getComputedStyle(c).imageRendering };
+  })()`);
+  if (fit.w !== 960 || fit.h !== 720)
+    fail('a 1280x800 page should show the canvas at 960x720 (scale 3), got ' + fit.w + 'x' + fit.h);
+  if (fit.render !== 'pixelated')
+    fail('the canvas is drawn with ' + fit.render + ' scaling, not sharp pixels');
+  await drawn(page, 'title on the menu\'s top row', 100, 0, 120, 8);
+  await drawn(page, 'QUIT on the menu\'s last row', 144, 204, 32, 8);
+  await blank(page, 'the empty row above QUIT', 100, 192, 120, 8);
+  if (await look(`SDL.audioContext.state === 'running'`))
+    fail('sound started before the player pressed anything');
+  await page.screenshot({ path: shots + '/web-menu.png' });
+
+  // The first click starts the sound; the game itself takes no mouse yet.
+  await page.mouse.click(640, 400);
+  await sleep(500);
+  const sound = await look(`({
+    state: SDL.audioContext.state,
+    ahead: SDL.audio ? SDL.audio.nextPlayTime - SDL.audioContext.currentTime : 0,
+  })`);
+  if (sound.state !== 'running' || !(sound.ahead > 0))
+    fail('no sound after the first click (audio ' + sound.state + ', ' + sound.ahead + ' s queued)');
+
+  await page.keyboard.press('Enter');
+  await waitForLine('Running main loop...', 1, 10);
+  await sleep(1000);
+  await drawn(page, 'HUD on the level\'s top row', 120, 0, 80, 8);
+  await page.screenshot({ path: shots + '/web-level.png' });
+  // A figure, not a check: how busy the page's main thread is while a level
+  // runs (the game, the canvas and the sound).
+  const m0 = await page.metrics(), t0 = Date.now();
+  await sleep(3000);
+  const m1 = await page.metrics(), secs = (Date.now() - t0) / 1000;
+  const busy = (m1.TaskDuration - m0.TaskDuration) / secs * 100;
+  const script = (m1.ScriptDuration - m0.ScriptDuration) / secs * 100;
+  // Backspace restarts the level and stays with the game.
+  await page.keyboard.press('Backspace');
+  await waitForLine('Running main loop...', 2, 10);
+  if (await look('location.pathname') !== '/')
+    fail('Backspace left the page');
+
+  // Alt+Return fills the screen with the game, and again gives it back; the
+  // canvas keeps the largest whole-number scale that fits.
+  const altReturn = async () => {
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await sleep(500);
+    return look(`(() => {
+      const f = document.fullscreenElement, c = document.getElementById('screen');
+      const s = Math.max(1, Math.floor(Math.min(c.parentElement.clientWidth / 320,
+                                                c.parentElement.clientHeight / 240)));
+      return { full: !!f && f.contains(c), fits: c.clientWidth === 320 * s && c.clientHeight === 240 * s };
+    })()`);
+  };
+  let view = await altReturn();
+  if (!view.full || !view.fits)
+    fail('Alt+Return: fullscreen ' + view.full + ', canvas fitting ' + view.fits);
+  view = await altReturn();
+  if (view.full || !view.fits)
+    fail('Alt+Return again: fullscreen ' + view.full + ', canvas fitting ' + view.fits);
+
+  // Return leaves the level; up from the first pack wraps to QUIT.
+  await page.keyboard.press('Enter');
+  await waitForLine('Running menu loop...', 2, 10);
+  await page.keyboard.press('ArrowUp');
+  await sleep(200);
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('body.ended', { timeout: 10000 }).catch(() => fail('QUIT did not end the game'));
+  await sleep(500);
+  if (errors.length)
+    fail('the page logged errors');
+  const fps = (log.filter(l => l.startsWith('FPS: ')).slice(-1)[0] || '').slice(5);
+  console.log('web-test: first frame ' + firstFrame + ' ms after the page was asked for; a level at ' +
+              fps + ' frames a second, the main thread busy ' +
+              busy.toFixed(1) + '% of a core (script ' + script.toFixed(1) + '%)');
+  console.log('web-test: menu, level, sound, restart, fullscreen and QUIT all fine in headless Chromium');
+}
+
+main().catch(e => {
+  if (!process.exitCode) {
+    console.log('web-test: FAIL: ' + e.message);
+    process.exitCode = 1;
+  }
+}).finally(() => browser && browser.close());
