@@ -9,9 +9,10 @@
 #define WEB_DATA_DIR "/game"
 
 extern "C" {
-// The page: listens for keys, the mouse and a change of its size.
-void PageInit();
-// Shows a 320 x 240 frame of RGBA bytes on the canvas.
+// The page: a canvas of the screen's size, and listeners for keys, the
+// mouse and a change of the page's size.
+void PageInit(int width, int height);
+// Shows a frame of RGBA bytes, the screen's size, on the canvas.
 void PagePresent(const uint32_t *rgba);
 void PageToggleFullscreen();
 // Tells the player the game is over.
@@ -21,8 +22,9 @@ void PageEnded();
 // or Ctrl were held. Returns 1 when the game knows the key, so the page
 // keeps it from the browser.
 int WebKey(const char *code, const char *key, int down, int mods);
-// The mouse at (x, y) in the game's 320 x 240 pixels: type 0 moved, 1 a
-// button pressed, 2 released (button numbered as SDL numbers them).
+// The mouse at (x, y) in the screen's pixels: type 0 moved, 1 a button
+// pressed, 2 released (buttons numbered as SDL 1.2 numbers them, the
+// wheel's notches as buttons 4 and 5).
 void WebMouse(int type, int x, int y, int button);
 }
 

@@ -95,7 +95,6 @@ void WebMouse(int type, int x, int y, int button)
         ev.motion.yrel = (Sint16)(y - lastY);
     } else {
         int down = type == 1;
-        // The wheel's notches are buttons 4 and 5, pressed and let go.
         if (button >= 1 && button <= 3)
             held = down ? held | SDL_BUTTON(button) : held & ~SDL_BUTTON(button);
         ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;

@@ -6,15 +6,17 @@ mergeInto(LibraryManager.library, {
     canvas: null,
     context: null,
     image: null,
+    width: 0,
+    height: 0,
     // Keys held now, by code, so that leaving the page lets them all go.
     held: {},
 
     fit: function () {
       var c = Page.canvas;
       var w = c.parentElement.clientWidth, h = c.parentElement.clientHeight;
-      var scale = Math.max(1, Math.floor(Math.min(w / 320, h / 240)));
-      c.style.width = 320 * scale + 'px';
-      c.style.height = 240 * scale + 'px';
+      var scale = Math.max(1, Math.floor(Math.min(w / Page.width, h / Page.height)));
+      c.style.width = Page.width * scale + 'px';
+      c.style.height = Page.height * scale + 'px';
     },
 
     mods: function (e) {
@@ -48,20 +50,22 @@ mergeInto(LibraryManager.library, {
     // The pointer in the game's pixels, held inside the screen.
     mouse: function (e, type, button) {
       var r = Page.canvas.getBoundingClientRect();
-      var x = Math.floor((e.clientX - r.left) * 320 / r.width);
-      var y = Math.floor((e.clientY - r.top) * 240 / r.height);
-      x = Math.min(319, Math.max(0, x));
-      y = Math.min(239, Math.max(0, y));
+      var x = Math.floor((e.clientX - r.left) * Page.width / r.width);
+      var y = Math.floor((e.clientY - r.top) * Page.height / r.height);
+      x = Math.min(Page.width - 1, Math.max(0, x));
+      y = Math.min(Page.height - 1, Math.max(0, y));
       _WebMouse(type, x, y, button);
     },
   },
 
   PageInit__deps: ['$Page'],
-  PageInit: function () {
+  PageInit: function (width, height) {
     var c = document.getElementById('screen');
     Page.canvas = c;
+    Page.width = c.width = width;
+    Page.height = c.height = height;
     Page.context = c.getContext('2d');
-    Page.image = Page.context.createImageData(320, 240);
+    Page.image = Page.context.createImageData(width, height);
     Page.fit();
     window.addEventListener('resize', Page.fit);
     document.addEventListener('fullscreenchange', Page.fit);
@@ -87,7 +91,7 @@ mergeInto(LibraryManager.library, {
 
   PagePresent__deps: ['$Page'],
   PagePresent: function (rgba) {
-    Page.image.data.set(HEAPU8.subarray(rgba, rgba + 320 * 240 * 4));
+    Page.image.data.set(HEAPU8.subarray(rgba, rgba + Page.image.data.length));
     Page.context.putImageData(Page.image, 0, 0);
   },
 

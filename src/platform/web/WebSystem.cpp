@@ -3,6 +3,7 @@
 // a page that says so when the game has ended. SDL runs on its dummy video
 // driver, which keeps the screen in memory; the page is the real screen.
 #include "Platform.h"
+#include "Config.h"
 #include "GP2xUpperMemory.h"
 #include "host/Host.h"
 #include "web/Web.h"
@@ -17,7 +18,7 @@ void PlatformPreInit()
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (chdir(WEB_DATA_DIR) != 0)
         printf("No game data at %s\n", WEB_DATA_DIR);
-    PageInit();
+    PageInit(SCREEN_W, SCREEN_H);
 }
 
 void PlatformBeforeVideo()
@@ -63,8 +64,8 @@ void PlatformExitToMenu()
 // to wait: otherwise a slow machine would never see a frame or a key.
 void PlatformPresent(const uint16_t *frame)
 {
-    static uint32_t rgba[320 * 240];
-    for (int i = 0; i < 320 * 240; i++) {
+    static uint32_t rgba[SCREEN_W * SCREEN_H];
+    for (int i = 0; i < SCREEN_W * SCREEN_H; i++) {
         uint32_t p = frame[i];
         uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
         r = (r << 3) | (r >> 2);
