@@ -9,6 +9,8 @@
 // playing. Exit status 1 when some level would not play as meant.
 #include "ToolBase.h"
 #include "ZipRWops.h"
+#include "kit/Files.h"
+#include "kit/Zip.h"
 
 #include <SDL_image.h>
 #include <dirent.h>
@@ -20,7 +22,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <map>
@@ -389,8 +390,8 @@ struct SourceMember {
 };
 
 // The level members of the folder, in level order; the stored names are
-// the game's own lower-case ones. Stamps and attributes are fixed so the
-// same folder always gives the same archive.
+// the game's own lower-case ones. The kit's writer fixes stamps and
+// attributes, so the same folder always gives the same archive.
 static int BuildPack(const char *src, const char *out)
 {
     DIR *dir = opendir(src);
@@ -420,44 +421,20 @@ static int BuildPack(const char *src, const char *out)
         return 1;
     }
 
-    std::string tmp = std::string(out) + ".part";
-    zipFile zf = zipOpen(tmp.c_str(), APPEND_STATUS_CREATE);
-    if (!zf) {
-        fprintf(stderr, "pp-pack: cannot create %s\n", tmp.c_str());
-        return 1;
-    }
-    int ok = 1;
+    std::vector<ZipMember> zipped;
     for (const SourceMember &m : members) {
-        std::string path = std::string(src) + "/" + m.name;
-        FILE *f = fopen(path.c_str(), "rb");
-        std::string data;
-        char buf[65536];
-        size_t got;
-        if (!f) {
-            ok = 0;
-            break;
+        bool read;
+        std::string data = ReadFile(std::string(src) + "/" + m.name, &read);
+        if (!read) {
+            fprintf(stderr, "pp-pack: cannot read %s/%s\n", src, m.name.c_str());
+            return 1;
         }
-        while ((got = fread(buf, 1, sizeof(buf), f)) > 0)
-            data.append(buf, got);
-        fclose(f);
-        char stored[64];
-        snprintf(stored, sizeof(stored), "level%d%s", m.level, MemberSuffix[m.kind]);
-        zip_fileinfo info;
-        memset(&info, 0, sizeof(info));
-        info.tmz_date.tm_year = 2000;
-        info.tmz_date.tm_mday = 1;
-        if (zipOpenNewFileInZip(zf, stored, &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED, 9) != ZIP_OK ||
-            zipWriteInFileInZip(zf, data.data(), (unsigned)data.size()) != ZIP_OK ||
-            zipCloseFileInZip(zf) != ZIP_OK) {
-            ok = 0;
-            break;
-        }
+        zipped.push_back({ "level" + std::to_string(m.level) + MemberSuffix[m.kind], data, true, 9 });
     }
-    if (zipClose(zf, NULL) != ZIP_OK)
-        ok = 0;
     // Replaced in one step, so that a running pp-play never reads half a pack.
-    if (!ok || rename(tmp.c_str(), out) != 0) {
-        fprintf(stderr, "pp-pack: cannot write %s\n", out);
+    std::string tmp = std::string(out) + ".part", why;
+    if (!WriteZip(tmp, zipped, &why) || rename(tmp.c_str(), out) != 0) {
+        fprintf(stderr, "pp-pack: cannot write %s%s%s\n", out, why.empty() ? "" : ": ", why.c_str());
         unlink(tmp.c_str());
         return 1;
     }

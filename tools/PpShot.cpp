@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     MenuLoop();
     QuietLog = 0;
 
-    int ok = WriteBmp565(out.c_str(), BackBuffer(), SCREEN_W, SCREEN_H, SCREEN_W);
+    int ok = WriteBmp(out, PictureFrom565(BackBuffer(), SCREEN_W, SCREEN_H, SCREEN_W));
     delete Splash;
     DestroyFont();
     if (!ok) {

@@ -112,7 +112,7 @@ int main(int argc, char **argv)
     printf("result %s frames %d\n", r.victoryFrame ? "won" : "not-won", r.frames);
 
     int status = 0;
-    if (shot && !WriteBmp565(shot, BackBuffer(), SCREEN_W, SCREEN_H, SCREEN_W)) {
+    if (shot && !WriteBmp(shot, PictureFrom565(BackBuffer(), SCREEN_W, SCREEN_H, SCREEN_W))) {
         fprintf(stderr, "pp-sim: cannot write %s\n", shot);
         status = 2;
     }

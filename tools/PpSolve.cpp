@@ -14,12 +14,12 @@
 // setting is then played as pp-sim plays it, for seeds 1, 2 and 3, and
 // printed as "solution" lines for the level source.
 #include "SimPlay.h"
+#include "kit/Process.h"
 #include "script/ScriptClock.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
@@ -158,34 +158,26 @@ static int Jobs = 8;
 static std::vector<long> ScoreAll(const std::vector<std::vector<Setting>> &all, int frames)
 {
     std::vector<long> scores(all.size(), 0);
-    std::vector<int> pipes;
-    std::vector<pid_t> pids;
     int jobs = (int)all.size() < Jobs ? (int)all.size() : Jobs;
-    for (int j = 0; j < jobs; j++) {
-        int fd[2];
-        if (pipe(fd) != 0)
-            break;
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(fd[0]);
+    std::vector<Process> workers(jobs);
+    for (int j = 0; j < jobs; j++)
+        workers[j].Fork([&, j](int fd) {
             for (size_t k = j; k < all.size(); k += jobs) {
                 long v[2] = { (long)k, Score(all[k], frames) };
-                if (write(fd[1], v, sizeof(v)) != sizeof(v))
-                    _exit(1);
+                if (write(fd, v, sizeof(v)) != sizeof(v))
+                    return 1;
             }
-            _exit(0);
-        }
-        close(fd[1]);
-        pipes.push_back(fd[0]);
-        pids.push_back(pid);
-    }
-    for (size_t j = 0; j < pipes.size(); j++) {
+            return 0;
+        });
+    ReadAll(workers, -1);
+    for (Process &w : workers) {
+        w.Wait(-1);
         long v[2];
-        while (read(pipes[j], v, sizeof(v)) == sizeof(v))
+        for (size_t at = 0; at + sizeof(v) <= w.out.size(); at += sizeof(v)) {
+            memcpy(v, w.out.data() + at, sizeof(v));
             if (v[0] >= 0 && v[0] < (long)scores.size())
                 scores[v[0]] = v[1];
-        close(pipes[j]);
-        waitpid(pids[j], NULL, 0);
+        }
     }
     return scores;
 }

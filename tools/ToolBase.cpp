@@ -74,50 +74,6 @@ int HeadlessStart()
     return 1;
 }
 
-static void Put16(uint8_t *p, uint32_t v)
-{
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-
-static void Put32(uint8_t *p, uint32_t v)
-{
-    Put16(p, v & 0xFFFF);
-    Put16(p + 2, v >> 16);
-}
-
-int WriteBmp565(const char *path, const uint16_t *pixels, int w, int h, int pitch)
-{
-    int rowBytes = (w * 3 + 3) & ~3;
-    uint8_t head[54] = { 'B', 'M' };
-    Put32(head + 2, 54 + (uint32_t)rowBytes * h);
-    Put32(head + 10, 54);
-    Put32(head + 14, 40);
-    Put32(head + 18, (uint32_t)w);
-    Put32(head + 22, (uint32_t)h);
-    Put16(head + 26, 1);
-    Put16(head + 28, 24);
-    Put32(head + 34, (uint32_t)rowBytes * h);
-    FILE *f = fopen(path, "wb");
-    if (!f)
-        return 0;
-    fwrite(head, 1, sizeof(head), f);
-    uint8_t *row = (uint8_t *)calloc(1, rowBytes);
-    // Bottom-up rows; each 5- or 6-bit field widened by repeating its top bits.
-    for (int y = h - 1; y >= 0; y--) {
-        for (int x = 0; x < w; x++) {
-            unsigned p = pixels[y * pitch + x];
-            unsigned r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-            row[3 * x] = (uint8_t)(b << 3 | b >> 2);
-            row[3 * x + 1] = (uint8_t)(g << 2 | g >> 4);
-            row[3 * x + 2] = (uint8_t)(r << 3 | r >> 2);
-        }
-        fwrite(row, 1, rowBytes, f);
-    }
-    free(row);
-    return fclose(f) == 0;
-}
-
 const uint16_t *BackBuffer()
 {
     return (const uint16_t *)(UpperMem + BACKBUFFER_OFFSET);

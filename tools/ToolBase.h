@@ -1,5 +1,5 @@
 // What the author tools share: the game started headless, the game's
-// folder found, pictures written out.
+// folder found, the frame it drew.
 #ifndef TOOLBASE_H
 #define TOOLBASE_H
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Main.h"
+#include "kit/Picture.h"
 
 // The folder this program was started from, without the trailing slash.
 std::string ExeDir();
@@ -20,10 +21,7 @@ std::string FindGameDir();
 // sine table. No audio device, no music search. 0 when SDL fails.
 int HeadlessStart();
 
-// A 24-bit BMP of RGB565 pixels; rows are pitch pixels apart. 0 on failure.
-int WriteBmp565(const char *path, const uint16_t *pixels, int w, int h, int pitch);
-
-// The back buffer the play loop presents.
+// The back buffer the play loop presents (kit/Picture.h writes it out).
 const uint16_t *BackBuffer();
 
 // Parses a whole decimal integer (an optional sign, digits only); 0 when
