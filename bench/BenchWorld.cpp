@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,6 +21,9 @@
 #include "Main.h"
 #include "Music.h"
 #include "Vector.h"
+#include "kit/Files.h"
+#include "kit/Picture.h"
+#include "kit/Zip.h"
 
 std::string BenchPackDir, BenchPackFile;
 int BenchLevel;
@@ -77,21 +79,26 @@ static std::string Describe(const Surface *b)
 static std::string LevelText;
 std::string BenchLevelText() { return LevelText; }
 
-static int FindShippedLevel(const std::string &gameDir)
+// The packs in gameDir's packs folder, by name.
+static std::vector<std::string> ShippedPacks(const std::string &gameDir)
 {
     std::vector<std::string> packs;
-    DIR *d = opendir((gameDir + "/packs").c_str());
-    if (!d)
-        return 0;
-    while (struct dirent *e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() > 4 && (n.substr(n.size() - 4) == ".zip" || n.substr(n.size() - 4) == ".ZIP"))
-            packs.push_back(n);
+    if (DIR *d = opendir((gameDir + "/packs").c_str())) {
+        while (struct dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && (n.substr(n.size() - 4) == ".zip" || n.substr(n.size() - 4) == ".ZIP"))
+                packs.push_back(n);
+        }
+        closedir(d);
     }
-    closedir(d);
     std::sort(packs.begin(), packs.end());
+    return packs;
+}
+
+static int FindShippedLevel(const std::string &gameDir)
+{
     BenchPackDir = gameDir;
-    for (const std::string &p : packs) {
+    for (const std::string &p : ShippedPacks(gameDir)) {
         BenchPackFile = p;
         for (BenchLevel = 1; BenchLevel < 100; BenchLevel++) {
             Surface *b, *f;
@@ -110,40 +117,6 @@ static int FindShippedLevel(const std::string &gameDir)
     return 0;
 }
 
-// A bottom-up 24-bit BMP; rgb(x, y) gives 0xRRGGBB.
-template <class F> static std::string Bmp(int w, int h, F rgb)
-{
-    int pitch = (w * 3 + 3) & ~3;
-    std::string b(54 + (size_t)pitch * h, '\0');
-    auto put = [&](int at, uint32_t v, int n) {
-        for (int i = 0; i < n; i++)
-            b[at + i] = (char)((v >> (8 * i)) & 0xFF);
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put(2, (uint32_t)b.size(), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, (uint32_t)w, 4);
-    put(22, (uint32_t)h, 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    put(34, (uint32_t)pitch * h, 4);
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-            put(54 + (h - 1 - y) * pitch + 3 * x, rgb(x, y), 3);
-    return b;
-}
-
-static int AddMember(zipFile zf, const char *name, const std::string &data)
-{
-    zip_fileinfo info = {};
-    if (zipOpenNewFileInZip(zf, name, &info, NULL, 0, NULL, 0, NULL, Z_DEFLATED, Z_DEFAULT_COMPRESSION) != ZIP_OK)
-        return 0;
-    int ok = zipWriteInFileInZip(zf, data.data(), (unsigned)data.size()) == ZIP_OK;
-    return zipCloseFileInZip(zf) == ZIP_OK && ok;
-}
-
 // A 480 x 360 level that scrolls: a frame of wall, two bars to fly round,
 // a goal at the right, three forces between.
 static int MakeLevel()
@@ -154,17 +127,17 @@ static int MakeLevel()
                (x >= 320 && x < 332 && y >= 140);
     };
     auto goal = [](int x, int y) { return x >= 430 && x < 466 && y >= 150 && y < 210; };
-    std::string field = Bmp(W, H, [&](int x, int y) {
+    std::string field = BmpBytes(Picture(W, H, [&](int x, int y) {
         return goal(x, y) ? 0x000000u : wall(x, y) ? 0x00C000u : 0xFF00FFu;
-    });
-    std::string backdrop = Bmp(W, H, [&](int x, int y) {
+    }));
+    std::string backdrop = BmpBytes(Picture(W, H, [&](int x, int y) {
         if (goal(x, y))
             return 0x20E040u;
         if (wall(x, y))
             return 0x606878u;
         uint32_t r = 40 + x * 60 / W, g = 30 + y * 50 / H, b = 90 + ((x ^ y) & 15);
         return r << 16 | g << 8 | b;
-    });
+    }));
     std::string script =
         "LevelName(\"BENCH: THREE FORCES\")\n"
         "Start(40, 300, -50, 40, 5)\n"
@@ -177,12 +150,8 @@ static int MakeLevel()
     BenchPackFile = "bench.zip";
     BenchLevel = 1;
     mkdir((TempDir + "/packs").c_str(), 0755);
-    zipFile zf = zipOpen((TempDir + "/packs/bench.zip").c_str(), APPEND_STATUS_CREATE);
-    if (!zf)
-        return 0;
-    int ok = AddMember(zf, "level1b.bmp", backdrop) && AddMember(zf, "level1f.bmp", field) &&
-             AddMember(zf, "level1.lua", script);
-    return zipClose(zf, NULL) == ZIP_OK && ok;
+    return WriteZip(TempDir + "/packs/bench.zip",
+                    { { "level1b.bmp", backdrop }, { "level1f.bmp", field }, { "level1.lua", script } });
 }
 
 std::vector<LoadCase> LoadCases;
@@ -214,78 +183,6 @@ static std::string ReadMember(unzFile zip, const char *name)
     return data;
 }
 
-static int WriteFile(const std::string &path, const std::string &data)
-{
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        return 0;
-    int ok = fwrite(data.data(), 1, data.size(), f) == data.size();
-    return fclose(f) == 0 && ok;
-}
-
-// The same picture as a PNG: a 24-bit bottom-up BMP turned into RGB rows.
-// Empty when the BMP is of another kind.
-static std::string PngOf(const std::string &bmp)
-{
-    auto get = [&](size_t at, int n) {
-        uint32_t v = 0;
-        for (int i = n - 1; i >= 0; i--)
-            v = v << 8 | (uint8_t)bmp[at + i];
-        return v;
-    };
-    if (bmp.size() < 54 || get(28, 2) != 24 || get(30, 4) != 0)
-        return "";
-    int w = (int)get(18, 4), h = (int)get(22, 4), pitch = (w * 3 + 3) & ~3;
-    uint32_t off = get(10, 4);
-    if (w <= 0 || h <= 0 || off + (size_t)pitch * h > bmp.size())
-        return "";
-    std::string raw;
-    for (int y = 0; y < h; y++) {
-        raw.push_back(0);   // no filter
-        const char *row = bmp.data() + off + (size_t)(h - 1 - y) * pitch;
-        for (int x = 0; x < w; x++) {
-            raw.push_back(row[3 * x + 2]);
-            raw.push_back(row[3 * x + 1]);
-            raw.push_back(row[3 * x]);
-        }
-    }
-    uLongf packed = compressBound((uLong)raw.size());
-    std::string z(packed, '\0');
-    compress2((Bytef *)&z[0], &packed, (const Bytef *)raw.data(), (uLong)raw.size(), 6);
-    z.resize(packed);
-
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    auto be = [](uint32_t v) {
-        std::string b(4, '\0');
-        for (int i = 0; i < 4; i++)
-            b[i] = (char)(v >> (24 - 8 * i));
-        return b;
-    };
-    auto chunk = [&](const char *type, const std::string &data) {
-        std::string body = std::string(type, 4) + data;
-        png += be((uint32_t)data.size()) + body + be((uint32_t)crc32(0, (const Bytef *)body.data(), (uInt)body.size()));
-    };
-    chunk("IHDR", be((uint32_t)w) + be((uint32_t)h) + std::string("\x08\x02\x00\x00\x00", 5));
-    chunk("IDAT", z);
-    chunk("IEND", "");
-    return png;
-}
-
-static int WritePack(const std::string &path, const std::vector<std::pair<std::string, std::string>> &members)
-{
-    zipFile zf = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
-    if (!zf)
-        return 0;
-    int ok = 1;
-    for (const auto &m : members) {
-        zip_fileinfo info = {};
-        ok = ok && zipOpenNewFileInZip(zf, m.first.c_str(), &info, NULL, 0, NULL, 0, NULL, 0, 0) == ZIP_OK &&
-             zipWriteInFileInZip(zf, m.second.data(), (unsigned)m.second.size()) == ZIP_OK &&
-             zipCloseFileInZip(zf) == ZIP_OK;
-    }
-    return zipClose(zf, NULL) == ZIP_OK && ok;
-}
-
 // A level's pictures taken out of its pack as loose files and, with
 // stored, the same three members in a pack that does not compress them.
 static int AddLoadCase(const std::string &name, const std::string &dir, const std::string &file, int level, int stored)
@@ -307,17 +204,24 @@ static int AddLoadCase(const std::string &name, const std::string &dir, const st
     LoadCases.push_back(c);
     if (!stored)
         return 1;
+    auto storedPack = [&](const std::string &backdrop, const std::string &field) {
+        return std::vector<ZipMember>{ { b, backdrop, false }, { f, field, false }, { l, ld, false } };
+    };
 
     std::string sdir = TempDir + "/stored-" + name;
     mkdir(sdir.c_str(), 0755);
     mkdir((sdir + "/packs").c_str(), 0755);
-    if (!WritePack(sdir + "/packs/" + file, { { b, bd }, { f, fd }, { l, ld } }))
+    if (!WriteZip(sdir + "/packs/" + file, storedPack(bd, fd)))
         return 0;
     LoadCases.push_back({ name + "_stored", sdir, file, level, c.backdrop, c.field });
 
     // PNG pictures, stored in the pack as they are, since they are packed
     // already; the loose files are the same PNGs.
-    std::string pb = PngOf(bd), pf = PngOf(fd);
+    auto png = [](const std::string &picture) {
+        Picture p;
+        return LoadPicture(picture, &p) ? PngBytes(p) : std::string();
+    };
+    std::string pb = png(bd), pf = png(fd);
     if (pb.empty() || pf.empty())
         return 1;
     std::string pdir = TempDir + "/png-" + name;
@@ -325,7 +229,7 @@ static int AddLoadCase(const std::string &name, const std::string &dir, const st
     mkdir((pdir + "/packs").c_str(), 0755);
     LoadCase pc = { name + "_png", pdir, file, level, pdir + "/" + b + ".png", pdir + "/" + f + ".png" };
     if (!WriteFile(pc.backdrop, pb) || !WriteFile(pc.field, pf) ||
-        !WritePack(pdir + "/packs/" + file, { { b, pb }, { f, pf }, { l, ld } }))
+        !WriteZip(pdir + "/packs/" + file, storedPack(pb, pf)))
         return 0;
     LoadCases.push_back(pc);
     return 1;
@@ -339,16 +243,7 @@ static int MakeLoadCases(const std::string &gameDir)
         return 0;
     if (BenchPackDir == gameDir)
         return 1;
-    std::vector<std::string> packs;
-    if (DIR *d = opendir((gameDir + "/packs").c_str())) {
-        while (struct dirent *e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 4 && (n.substr(n.size() - 4) == ".zip" || n.substr(n.size() - 4) == ".ZIP"))
-                packs.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(packs.begin(), packs.end());
+    std::vector<std::string> packs = ShippedPacks(gameDir);
     if (!packs.empty())
         AddLoadCase("shipped", gameDir, packs[0], 1, 1);
     return 1;
