@@ -1,8 +1,7 @@
 #!/bin/sh
 # Puts Debian's pristine Lua 5.1.5 source tarball at $1, checked by its hash.
-# A tarball the user already has (PP_LUA_TARBALL, or $1 itself) is used as is.
-# Debian's source archive is reached through a private apt configuration in a
-# scratch folder, so the machine's own apt setup is never touched.
+# A tarball the user already has (PP_LUA_TARBALL, or $1 itself) is used as is;
+# otherwise scripts/fetch-source.sh fetches it from Debian's source archive.
 set -e
 OUT="$1"
 SHA=2640fc56a795f29d28ef15e13c34a47e223960b0240e8cb0a82d9b0738695333
@@ -16,13 +15,9 @@ if [ -n "$PP_LUA_TARBALL" ] && [ -f "$PP_LUA_TARBALL" ]; then
 fi
 if [ -f "$OUT" ] && check "$OUT"; then exit 0; fi
 
-WORK="$(dirname "$OUT")/lua-apt"
-rm -rf "$WORK"; mkdir -p "$WORK/lists/partial" "$WORK/cache/archives/partial" "$WORK/dl"
-echo "deb-src http://deb.debian.org/debian bookworm main" > "$WORK/sources.list"
-APT="-o Dir::Etc::SourceList=$WORK/sources.list -o Dir::Etc::SourceParts=/dev/null
-     -o Dir::State::Lists=$WORK/lists -o Dir::Cache=$WORK/cache -o APT::Sandbox::User=root"
-apt-get $APT -qq update
-(cd "$WORK/dl" && apt-get $APT -qq source --download-only lua5.1 >/dev/null)
-check "$WORK/dl/$NAME" || { echo "$NAME: wrong checksum" >&2; exit 1; }
-cp "$WORK/dl/$NAME" "$OUT"
+WORK="$(dirname "$OUT")/lua-src"
+rm -rf "$WORK"
+sh "$(dirname "$0")/fetch-source.sh" --download-only "$WORK" lua5.1
+check "$WORK/$NAME" || { echo "$NAME: wrong checksum" >&2; exit 1; }
+cp "$WORK/$NAME" "$OUT"
 rm -rf "$WORK"
