@@ -1,8 +1,9 @@
 // The browser build played in headless Chromium as a player plays it: the
 // menu drawn where it belongs, the canvas at a whole-number scale that fits
 // the page, sound only after the first click, a pack chosen with a key
-// press, a level with its HUD, restart, fullscreen, and QUIT ending the
-// game; the page logging no error all along.
+// press, a level with its HUD, restart, fullscreen, the other pack chosen
+// with a letter, and QUIT ending the game; the page logging no error all
+// along.
 // Usage: node page-test.js URL SHOTS_DIR   (puppeteer-core on NODE_PATH)
 const puppeteer = require('puppeteer-core');
 
@@ -175,9 +176,16 @@ async function main() {
   if (view.full || !view.fits)
     fail('Alt+Return again: fullscreen ' + view.full + ', canvas fitting ' + view.fits);
 
-  // Return leaves the level; up from the first pack wraps to QUIT.
+  // Return leaves the level; down and S choose the second pack, by a letter
+  // as the desktop takes it; the menu comes back on the first pack, and up
+  // from there wraps to QUIT.
   await page.keyboard.press('Enter');
   await waitForLine('Running menu loop...', 2, 10);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('KeyS');
+  await waitForLine('Running main loop...', 3, 10);
+  await page.keyboard.press('Enter');
+  await waitForLine('Running menu loop...', 3, 10);
   await page.keyboard.press('ArrowUp');
   await sleep(200);
   await page.keyboard.press('Enter');
@@ -189,7 +197,7 @@ async function main() {
   console.log('web-test: first frame ' + firstFrame + ' ms after the page was asked for; a level at ' +
               fps + ' frames a second, the main thread busy ' +
               busy.toFixed(1) + '% of a core (script ' + script.toFixed(1) + '%)');
-  console.log('web-test: menu, level, sound, restart, fullscreen and QUIT all fine in headless Chromium');
+  console.log('web-test: menu, levels, sound, restart, fullscreen and QUIT all fine in headless Chromium');
 }
 
 main().catch(e => {

@@ -1,4 +1,5 @@
-// Pieces of the desktop platform that only the desktop platform uses.
+// Pieces of the desktop platform that only the desktop platform uses, and
+// the browser machine, which shares its input mapping.
 #ifndef HOST_H
 #define HOST_H
 

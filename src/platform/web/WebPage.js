@@ -73,9 +73,11 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('keyup', function (e) { Page.key(e, false); });
     window.addEventListener('blur', Page.releaseAll);
     c.addEventListener('mousemove', function (e) { Page.mouse(e, 0, 0); });
-    // DOM buttons 0, 1, 2 are SDL's 1 (left), 2 (middle), 3 (right).
-    c.addEventListener('mousedown', function (e) { Page.mouse(e, 1, e.button + 1); e.preventDefault(); });
-    c.addEventListener('mouseup', function (e) { Page.mouse(e, 2, e.button + 1); });
+    // DOM buttons 0, 1, 2 are SDL's 1 (left), 2 (middle), 3 (right). A
+    // button let go outside the canvas is let go all the same, as a desktop
+    // window sees it.
+    c.addEventListener('mousedown', function (e) { Page.mouse(e, 1, e.button + 1); });
+    window.addEventListener('mouseup', function (e) { Page.mouse(e, 2, e.button + 1); });
     c.addEventListener('contextmenu', function (e) { e.preventDefault(); });
     // SDL 1.2 gives each notch of the wheel as a press and release of
     // button 4 (up) or 5 (down).
