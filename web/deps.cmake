@@ -5,11 +5,43 @@
 # CMake rebuilds a library only when its objects are missing or stale.
 set(PP_DEPS ${CMAKE_BINARY_DIR}/deps)
 set(PP_DEB_SOURCES libsdl1.2 sdl-mixer1.2 zlib minizip libpng1.6)
+
+# Our own patches on top of Debian's: a source whose patch changed is
+# fetched and patched afresh.
+set(PP_DEB_PATCHES sdl-mixer1.2 ${CMAKE_CURRENT_LIST_DIR}/sdl/mixer-silence.patch)
+set(patches ${PP_DEB_PATCHES})
+while(patches)
+  list(POP_FRONT patches src patch)
+  file(SHA256 ${patch} hash)
+  set(mark ${PP_DEPS}/${src}/.patched)
+  if(EXISTS ${mark})
+    file(READ ${mark} done)
+    if(NOT done STREQUAL hash)
+      file(REMOVE_RECURSE ${PP_DEPS}/${src})
+    endif()
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch})
+endwhile()
+
 execute_process(COMMAND sh ${PP_ROOT}/scripts/fetch-source.sh ${PP_DEPS} ${PP_DEB_SOURCES}
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "Could not fetch the Debian sources of ${PP_DEB_SOURCES} (see above)")
 endif()
+
+set(patches ${PP_DEB_PATCHES})
+while(patches)
+  list(POP_FRONT patches src patch)
+  file(SHA256 ${patch} hash)
+  if(NOT EXISTS ${PP_DEPS}/${src}/.patched)
+    execute_process(COMMAND patch -p1 -s -i ${patch} WORKING_DIRECTORY ${PP_DEPS}/${src}
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "Could not apply ${patch} to ${src}")
+    endif()
+    file(WRITE ${PP_DEPS}/${src}/.patched ${hash})
+  endif()
+endwhile()
 
 set(SDL_DIR ${PP_DEPS}/libsdl1.2)
 set(MIXER_DIR ${PP_DEPS}/sdl-mixer1.2)

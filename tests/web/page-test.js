@@ -125,6 +125,18 @@ async function main() {
   await blank(page, 'the empty row above QUIT', 100, 192, 120, 8);
   if (await look(`SDL.audioContext.state === 'running'`))
     fail('sound started before the player pressed anything');
+  // Every buffer the mixer hands to Web Audio, by its loudest sample.
+  await look(`(() => {
+    window.heard = [];
+    const push = SDL.audio.pushAudio;
+    SDL.audio.pushAudio = (ptr, size) => {
+      let loudest = 0;
+      for (const s of new Int16Array(HEAPU8.buffer, ptr, size / 2))
+        loudest = Math.max(loudest, Math.abs(s));
+      heard.push(loudest);
+      return push(ptr, size);
+    };
+  })()`);
   await page.screenshot({ path: shots + '/web-menu.png' });
 
   // The first click starts the sound; the game itself takes no mouse yet.
@@ -141,6 +153,12 @@ async function main() {
   await waitForLine('Running main loop...', 1, 10);
   await sleep(1000);
   await drawn(page, 'HUD on the level\'s top row', 120, 0, 80, 8);
+  // The level's first crashes are heard.
+  for (let t = 0; !(await look('heard.some(v => v > 0)')); t++) {
+    if (t > 100)
+      fail('no sound from the level\'s crashes');
+    await sleep(100);
+  }
   await page.screenshot({ path: shots + '/web-level.png' });
   // A figure, not a check: how busy the page's main thread is while a level
   // runs (the game, the canvas and the sound).
@@ -186,6 +204,14 @@ async function main() {
   await waitForLine('Running main loop...', 3, 10);
   await page.keyboard.press('Enter');
   await waitForLine('Running menu loop...', 3, 10);
+  // Once the level's last sounds have played, the menu is silent: the
+  // mixer starts each buffer from silence.
+  await sleep(1000);
+  await look('heard = []');
+  await sleep(1000);
+  const echo = await look('[heard.length, Math.max(0, ...heard)]');
+  if (echo[0] === 0 || echo[1] !== 0)
+    fail('the silent menu played ' + echo[0] + ' buffers as loud as ' + echo[1]);
   await page.keyboard.press('ArrowUp');
   await sleep(200);
   await page.keyboard.press('Enter');
