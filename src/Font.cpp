@@ -7,11 +7,13 @@ FontSurface *Font;
 FontSurface::FontSurface() : Surface("gfx/tinyfont.bmp") {}
 
 // Every byte moves the pen; bytes without a glyph take whatever cell the
-// formula lands on, or nothing where that falls off the sheet.
+// formula lands on, or nothing where that falls off the sheet. Level names
+// come in any case, and a-z would otherwise land on other symbols' cells.
 void FontSurface::DrawText(TVector pos, const char *text, int style)
 {
-    for (const unsigned char *c = (const unsigned char *)text; *c; c++) {
-        TVector cell((*c % 16) * 8, (style * 4 + *c / 16) * 8 - 16);
+    for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
+        unsigned char c = FontGlyph(*p);
+        TVector cell((c % 16) * 8, (style * 4 + c / 16) * 8 - 16);
         Draw(cell, TVector(8, 8), pos, NULL);
         pos.X += 8;
     }

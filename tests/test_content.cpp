@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Font.h"
 #include "GP2xSurface.h"
 #include "GP2xUpperMemory.h"
 
@@ -119,6 +122,36 @@ TEST_F(ContentFont, Icons)
     EXPECT_NE(Cell(*sheet, 0, 64, 16), Cell(*sheet, 32, 64, 16));
     EXPECT_NE(Cell(*sheet, 16, 64, 16), Cell(*sheet, 32, 64, 16));
     EXPECT_EQ(Strokes(*sheet, 64 + 3, 64 + 3, 10, 10), 0);
+}
+
+// Level names come in any case: a-z take the cells of A-Z, and the bytes
+// around them keep cells of their own.
+TEST(ContentText, LowerCaseIsDrawnAsUpperCase)
+{
+    InitUpperMem();
+    char here[4096];
+    ASSERT_TRUE(getcwd(here, sizeof(here)) != NULL);
+    ASSERT_EQ(chdir(PP_GAME_DIR), 0);
+    InitFont();
+    ASSERT_EQ(chdir(here), 0);
+    Surface screen;
+    auto drawn = [&](const char *text, int style) {
+        screen.Fill(0);
+        Font->DrawText(TVector(0, 0), text, style);
+        screen.WaitForBlitFinish();
+        std::vector<int> v;
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 20 * 8; x++)
+                v.push_back(screen.GetPixel(TVector(x, y)));
+        return v;
+    };
+    for (int style = 0; style < 2; style++) {
+        std::vector<int> upper = drawn("OVER THE PILLAR @Z[", style);
+        EXPECT_EQ(drawn("Over the pillar @z[", style), upper) << style;
+        EXPECT_NE(drawn("OVER THE PILLAR `Z{", style), upper) << style;
+        EXPECT_GT(std::count_if(upper.begin(), upper.end(), [](int p) { return p != 0; }), 100);
+    }
+    DestroyFont();
 }
 
 TEST(ContentSplash, FullScreenPictureWithoutHoles)

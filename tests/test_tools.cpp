@@ -306,8 +306,8 @@ TEST_F(Tools, CheckReportsEachProblemOnItsLevel)
           "rate 101 is outside 1..100", 1 },
         { "long name", Level(1, "Start(20, 120, 0, 0, 4) Succes(50) Force(1, 1, 1) LevelName('" +
                                 std::string(70, 'N') + "')"), 1, "level name is 70 characters long", 1 },
-        { "lower case", Level(1, "Start(20, 120, 0, 0, 4) Succes(50) Force(1, 1, 1) LevelName('Quiet')"), 1,
-          "warning: level name \"Quiet\" has characters the font cannot show", 0 },
+        { "outside the font", Level(1, "Start(20, 120, 0, 0, 4) Succes(50) Force(1, 1, 1) LevelName('{Quiet}')"), 1,
+          "warning: level name \"{Quiet}\" has characters the font cannot show", 0 },
         { "no level at all", { { "readme.txt", "later" } }, 0, "holds no level", 1 },
     };
     for (const Broken &c : cases) {
@@ -325,7 +325,9 @@ TEST_F(Tools, CheckReportsEachProblemOnItsLevel)
 
 TEST_F(Tools, CheckAcceptsACleanPackAndNamesTooLongOrUnlisted)
 {
-    std::string clean = MakeZip(tmp.Path("clean.zip"), Level(1, Good) + Level(2, Good));
+    // Lower case is drawn as upper case, so it is no warning.
+    std::string lower = "Start(20, 120, 0, 0, 4) Succes(50) Force(1, 1, 1) LevelName('Over the pillar')";
+    std::string clean = MakeZip(tmp.Path("clean.zip"), Level(1, Good) + Level(2, lower));
     Process o = RunTool(Tool("pp-pack"), { "--check", clean });
     EXPECT_EQ(o.ExitCode(), 0) << o.out;
     EXPECT_EQ(o.out, clean + ": 2 levels, 2 playable, 0 problems, 0 warnings\n");

@@ -7,6 +7,7 @@
 // in exactly the environment the game gives it. Each problem is one line
 // "PACK: level N: what"; lines marked "warning:" do not stop the level from
 // playing. Exit status 1 when some level would not play as meant.
+#include "Font.h"
 #include "ToolBase.h"
 #include "ZipRWops.h"
 #include "kit/Files.h"
@@ -183,7 +184,7 @@ static int PictureSize(unzFile zip, const std::string &member, int *w, int *h)
 static int ShowableName(const char *s)
 {
     for (const unsigned char *p = (const unsigned char *)s; *p; p++)
-        if (*p < 0x20 || *p > 0x5F)
+        if (!FontShows(*p))
             return 0;
     return 1;
 }
@@ -290,8 +291,8 @@ static void CheckLevel(const char *path, unzFile zip, int n, const PackLevel &pl
             Report(n, 0, "level name is %d characters long; the game keeps %d", (int)len,
                    (int)sizeof(LevelName) - 1);
         if (!ShowableName(LevelName))
-            Report(n, 1, "level name \"%s\" has characters the font cannot show (it has upper case only)",
-                   LevelName);
+            Report(n, 1, "level name \"%s\" has characters the font cannot show (it has letters, "
+                   "digits and punctuation)", LevelName);
     }
 
     delete backdrop;
