@@ -17,6 +17,8 @@
 #include "Font.h"
 #include "GP2xSurface.h"
 #include "GP2xUpperMemory.h"
+#include "kit/Files.h"
+#include "kit/Picture.h"
 
 #ifndef PP_GEN_PATH
 #define PP_GEN_PATH PP_GAME_DIR "/../data/ppgen"
@@ -171,6 +173,30 @@ TEST(ContentSplash, FullScreenPictureWithoutHoles)
     EXPECT_GT(colours.size(), 500u);
     // Drawing skips the colour key, so any such pixel would be a hole.
     EXPECT_EQ(key, 0);
+}
+
+// The title the picture carries stands clear of the menu's rows: nothing of
+// its gold fill (or the dark outline around it) from the QUIT row, y 204
+// to 211, down to a few pixels below it.
+TEST(ContentSplash, TheTitleKeepsClearOfTheMenuRows)
+{
+    Picture pic;
+    ASSERT_TRUE(LoadPicture(ReadFile(GamePath("gfx/splash.png")), &pic));
+    int gold = 0, outline = 0, below = 0;
+    for (int y = 200; y < 240; y++)
+        for (int x = 40; x < 280; x++) {
+            const uint8_t *p = pic.At(x, y);
+            int title = p[0] >= 200 && p[1] >= 80 && p[2] <= 130 && p[0] - p[2] > 100;
+            if (y < 216) {
+                gold += title;
+                outline += p[0] == 20 && p[1] == 8 && p[2] == 24;
+            } else {
+                below += title;
+            }
+        }
+    EXPECT_EQ(gold, 0);
+    EXPECT_EQ(outline, 0);
+    EXPECT_GT(below, 500);   // the title is still there
 }
 
 struct Wav {

@@ -287,7 +287,8 @@ bool MakeSplash(const std::string &path)
     Glow(10, 30, 5, 255, 230, 200, 0.9);
     Glow(10, 30, 2, 255, 255, 255, 1.0);
     Icon(1, 200, 140, 2);
-    Title("PARTICLEPILGRIM", 212, 2, 3);
+    // Clear of the menu's last row (QUIT, y 204 to 211) by the outline and glow.
+    Title("PARTICLEPILGRIM", 222, 2, 2);
 
     Picture pic(W, H, 0, 0, 0);
     for (int y = 0; y < H; y++)
