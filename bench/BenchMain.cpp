@@ -244,35 +244,13 @@ static void TimedFrame()
         bVoteForLove = 0;
 }
 
-struct PlayCall {
-    Surface *backdrop, *field;
-};
-
-static void PlayQuietly(void *p)
-{
-    PlayCall *c = (PlayCall *)p;
-    PlayLevel(c->backdrop, c->field);
-}
-
 static void FramePlayLevel(benchmark::State &st, int path)
 {
     UsePath use(path);
-    PlayCall c;
-    if (!BenchLoadLevel(&c.backdrop, &c.field)) {
-        st.SkipWithError("the level does not load");
-        return;
-    }
-    SuccesRate = 101;   // never won, so the level never ends by itself
-    ScriptReset();
-    srandom(1);
     FrameState = &st;
     FrameCount = 0;
-    OnFrame = TimedFrame;
-    BenchQuiet(PlayQuietly, &c);
-    OnFrame = NULL;
-    delete c.backdrop;
-    delete c.field;
-    CleanupMap();
+    if (!BenchPlayLevel(TimedFrame))
+        st.SkipWithError("the level does not load");
 }
 
 static void FrameComposed(benchmark::State &st, bool sdl)

@@ -24,6 +24,7 @@
 #include "kit/Files.h"
 #include "kit/Picture.h"
 #include "kit/Zip.h"
+#include "script/ScriptClock.h"
 
 std::string BenchPackDir, BenchPackFile;
 int BenchLevel;
@@ -331,6 +332,33 @@ int BenchReadyLevel(Surface **backdrop, Surface **field)
             SpawnDot();
         StepDots(*field);
     }
+    return 1;
+}
+
+struct PlayCall {
+    Surface *backdrop, *field;
+};
+
+static void PlayQuietly(void *p)
+{
+    PlayCall *c = (PlayCall *)p;
+    PlayLevel(c->backdrop, c->field);
+}
+
+int BenchPlayLevel(void (*onFrame)())
+{
+    PlayCall c;
+    if (!BenchLoadLevel(&c.backdrop, &c.field))
+        return 0;
+    SuccesRate = 101;   // never won, so the level never ends by itself
+    ScriptReset();
+    srandom(1);
+    OnFrame = onFrame;
+    BenchQuiet(PlayQuietly, &c);
+    OnFrame = NULL;
+    delete c.backdrop;
+    delete c.field;
+    CleanupMap();
     return 1;
 }
 

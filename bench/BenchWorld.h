@@ -41,6 +41,10 @@ int BenchLoadFrom(const LoadCase &c, Surface **backdrop, Surface **field);
 int BenchLoadLevel(Surface **backdrop, Surface **field);
 // Loads the level, launches its 200 dots and steps them until they spread.
 int BenchReadyLevel(Surface **backdrop, Surface **field);
+// Plays the level in the real play loop on the scripted clock from seed 1,
+// never won and with its lines silenced, calling onFrame after every frame
+// until onFrame clears bVoteForLove. 0 when the level does not load.
+int BenchPlayLevel(void (*onFrame)());
 
 // Runs fn with the game's log lines sent nowhere.
 void BenchQuiet(void (*fn)(void *), void *data);

@@ -34,32 +34,10 @@ static void CountFrames()
     }
 }
 
-struct PlayCall {
-    Surface *backdrop, *field;
-};
-
-static void PlayQuietly(void *p)
-{
-    PlayCall *c = (PlayCall *)p;
-    PlayLevel(c->backdrop, c->field);
-}
-
 static int CountPlayLevel()
 {
-    PlayCall c;
-    if (!BenchLoadLevel(&c.backdrop, &c.field))
-        return 0;
-    SuccesRate = 101;
-    ScriptReset();
-    srandom(1);
     FrameCount = 0;
-    OnFrame = CountFrames;
-    BenchQuiet(PlayQuietly, &c);
-    OnFrame = NULL;
-    delete c.backdrop;
-    delete c.field;
-    CleanupMap();
-    return FrameCount == WARM_FRAMES + COUNTED_FRAMES;
+    return BenchPlayLevel(CountFrames) && FrameCount == WARM_FRAMES + COUNTED_FRAMES;
 }
 
 enum { PART_MOTION, PART_BACKDROP, PART_MUSIC, PART_DOTS, PART_HUD, PART_FLIP, PART_WHOLE, PARTS };

@@ -133,20 +133,14 @@ bool Process::Start(const Command &cmd)
     std::string noDir = "cannot enter " + cmd.dir + "\n", noRun = "cannot run " + cmd.argv[0] + "\n";
     bool search = cmd.argv[0].find('/') == std::string::npos;
 
-    int p[2];
-    if (pipe2(p, O_CLOEXEC) != 0)
+    int w;
+    if (!Launch(&w))
         return false;
-    pid = fork();
-    if (pid < 0) {
-        close(p[0]);
-        close(p[1]);
-        return false;
-    }
     if (pid == 0) {
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
-        dup2(p[1], 1);
-        dup2(cmd.errToo ? p[1] : null, 2);
+        dup2(w, 1);
+        dup2(cmd.errToo ? w : null, 2);
         signal(SIGINT, SIG_DFL);
         if (!cmd.dir.empty() && chdir(cmd.dir.c_str()) != 0) {
             (void)!write(1, noDir.data(), noDir.size());
@@ -159,27 +153,35 @@ bool Process::Start(const Command &cmd)
         (void)!write(1, noRun.data(), noRun.size());
         _exit(127);
     }
-    close(p[1]);
-    fd = p[0];
     return true;
 }
 
 bool Process::Fork(const std::function<int(int fd)> &body)
 {
-    if (pid > 0)
+    int w;
+    if (pid > 0 || !Launch(&w))
         return false;
+    if (pid == 0)
+        _exit(body(w));
+    return true;
+}
+
+bool Process::Launch(int *w)
+{
     int p[2];
     if (pipe2(p, O_CLOEXEC) != 0)
         return false;
     pid = fork();
     if (pid < 0) {
+        pid = -1;
         close(p[0]);
         close(p[1]);
         return false;
     }
     if (pid == 0) {
         close(p[0]);
-        _exit(body(p[1]));
+        *w = p[1];
+        return true;
     }
     close(p[1]);
     fd = p[0];

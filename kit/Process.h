@@ -55,6 +55,9 @@ public:
 
 private:
     void Drop();   // kills a child still running, closes the pipe
+    // Makes the pipe and forks: the child (pid 0) gets the writing end in
+    // *w, this process keeps the reading end.
+    bool Launch(int *w);
 };
 
 // Runs a command to its end, or kills it after ms (default: five minutes).
