@@ -8,8 +8,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "GP2xUpperMemory.h"
 #include "kit/Files.h"
 #include "kit/Picture.h"
+#include "kit/Process.h"
 
 #ifndef PP_GEN_PATH
 #define PP_GEN_PATH PP_GAME_DIR "/../data/ppgen"
@@ -248,12 +247,6 @@ TEST(ContentSounds, HitsArePairwiseDifferent)
             EXPECT_NE(hits[a], hits[b]) << "hit " << a + 1 << " and hit " << b + 1;
 }
 
-static std::string Bytes(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 // A second run of the generator writes exactly the bytes the build wrote.
 TEST(ContentGenerator, SameBytesEveryRun)
 {
@@ -261,12 +254,11 @@ TEST(ContentGenerator, SameBytesEveryRun)
         GTEST_SKIP() << "no generator at " << PP_GEN_PATH;
     char dir[] = "/tmp/ppgen-XXXXXX";
     ASSERT_TRUE(mkdtemp(dir) != NULL);
-    std::string cmd = std::string("'") + PP_GEN_PATH + "' '" + PP_SOURCE_DIR + "/data' '" + dir + "'";
-    EXPECT_EQ(system(cmd.c_str()), 0);
+    EXPECT_EQ(RunCommand({ { PP_GEN_PATH, PP_SOURCE_DIR "/data", dir } }).ExitCode(), 0);
     for (const char *name : ContentFiles) {
-        std::string fresh = Bytes(std::string(dir) + "/" + name);
+        std::string fresh = ReadFile(std::string(dir) + "/" + name);
         EXPECT_FALSE(fresh.empty()) << name;
-        EXPECT_TRUE(fresh == Bytes(GamePath(name))) << name;
+        EXPECT_TRUE(fresh == ReadFile(GamePath(name))) << name;
     }
     EXPECT_TRUE(std::filesystem::is_directory(std::string(dir) + "/packs"));
     std::filesystem::remove_all(dir);

@@ -16,7 +16,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <zlib.h>
 
 extern "C" {
 #include <lauxlib.h>
@@ -26,6 +25,7 @@ extern "C" {
 #include "GameRun.h"
 #include "LoopFixture.h"
 #include "Music.h"
+#include "Tones.h"
 
 namespace {
 
@@ -109,20 +109,6 @@ std::string PrecompiledChunk()
 
 // --- the music card --------------------------------------------------------------
 
-bool Encode(const std::string &path, double seconds)
-{
-    std::string wav = path + ".wav";
-    char synth[64];
-    snprintf(synth, sizeof(synth), " synth %.2f sine 440", seconds);
-    std::string cmd = "sox -n -q -r 22050 -c 1 -b 16 '" + wav + "'" + synth + " && ";
-    if (path.compare(path.size() - 4, 4, ".ogg") == 0)
-        cmd += "oggenc -Q -o '" + path + "' '" + wav + "'";
-    else
-        cmd += "lame --quiet '" + wav + "' '" + path + "'";
-    cmd += " && rm -f '" + wav + "'";
-    return system(cmd.c_str()) == 0;
-}
-
 // The block table as start-up left it.
 int32_t StartBlocks[UPPER_BLOCKS];
 
@@ -174,7 +160,7 @@ public:
         std::filesystem::remove_all(card);
         mkdir(card.c_str(), 0755);
         mkdir((card + "/later").c_str(), 0755);
-        ASSERT_TRUE(Encode(card + "/later/good.ogg", 3.0));
+        ASSERT_TRUE(EncodeTone(card + "/later/good.ogg", 3.0));
     }
 
     void SetUp() override
@@ -600,7 +586,7 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
           [](Hostile &h) {
               std::string locked = h.card + "/locked";
               mkdir(locked.c_str(), 0755);
-              ASSERT_TRUE(Encode(locked + "/inside.ogg", 0.2));
+              ASSERT_TRUE(EncodeTone(locked + "/inside.ogg", 0.2));
               if (geteuid() != 0) {
                   chmod(locked.c_str(), 0);
                   return;
@@ -624,7 +610,7 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
           // Tried like any track; whatever becomes of it, the player picks again.
           { "FILE: @/empty.mp3", "Playing: @/empty.mp3" }, {}, nullptr, 40 },
         { "an MP3 renamed .ogg", MUSIC,
-          [](Hostile &h) { ASSERT_TRUE(Encode(h.card + "/renamed.mp3", 0.3)); rename((h.card + "/renamed.mp3").c_str(), (h.card + "/renamed.ogg").c_str()); },
+          [](Hostile &h) { ASSERT_TRUE(EncodeTone(h.card + "/renamed.mp3", 0.3)); rename((h.card + "/renamed.mp3").c_str(), (h.card + "/renamed.ogg").c_str()); },
           { "FILE: @/renamed.ogg", "Playing: @/renamed.ogg",
             "Loading music failed: Not an Ogg Vorbis audio stream" }, {}, nullptr, 40 },
         { "10,000 files", MUSIC,
@@ -703,39 +689,6 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
 
 namespace {
 
-std::string PngChunk(const char *type, const std::string &data)
-{
-    std::string c(4, '\0');
-    for (int i = 0; i < 4; i++)
-        c[i] = (char)(data.size() >> (24 - 8 * i));
-    std::string body = std::string(type, 4) + data;
-    uLong crc = crc32(0L, (const Bytef *)body.data(), (uInt)body.size());
-    std::string tail(4, '\0');
-    for (int i = 0; i < 4; i++)
-        tail[i] = (char)(crc >> (24 - 8 * i));
-    return c + body + tail;
-}
-
-// A w x h RGB picture, every row filtered with type 0.
-std::string Png(int w, int h)
-{
-    std::string ihdr(13, '\0'), raw;
-    for (int i = 0; i < 4; i++) {
-        ihdr[i] = (char)(w >> (24 - 8 * i));
-        ihdr[4 + i] = (char)(h >> (24 - 8 * i));
-    }
-    ihdr[8] = 8;   // bits a sample
-    ihdr[9] = 2;   // RGB
-    for (int y = 0; y < h; y++)
-        raw += std::string(1, '\0') + std::string(w * 3, (char)(y * 20));
-    uLongf size = compressBound(raw.size());
-    std::string packed(size, '\0');
-    compress((Bytef *)&packed[0], &size, (const Bytef *)raw.data(), raw.size());
-    packed.resize(size);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + PngChunk("IDAT", packed) +
-           PngChunk("IEND", "");
-}
-
 // A stream over memory that counts the bytes its reader asked for.
 size_t Asked;
 
@@ -774,7 +727,7 @@ SDL_RWops *Counting(const std::string &bytes)
 TEST(PackPictures, APngChunkLongerThanThePictureIsRefusedUnread)
 {
     InitUpperMem();
-    std::string good = Png(19, 11);
+    std::string good = PngBytes(Picture(19, 11, [](int, int y) { return (uint32_t)(y * 20) * 0x010101; }));
     {
         Surface s(Counting(good));
         EXPECT_EQ(s.GetWidth(), 20);
@@ -801,16 +754,12 @@ TEST(PackPictures, APngChunkLongerThanThePictureIsRefusedUnread)
 // stereo 44.1 kHz follows. Only MP3s that need no conversion are played.
 TEST(MusicRates, Mp3sTheMixerWouldOverrunAreRefused)
 {
-    if (system("command -v sox >/dev/null && command -v lame >/dev/null") != 0)
+    if (!HaveTools({ "sox", "lame" }))
         GTEST_SKIP() << "needs sox and lame";
     TempFolder tmp;
     auto mp3 = [&](const char *name, int rate, int channels) {
-        std::string wav = tmp.Path("t.wav"), path = tmp.Path(name);
-        char cmd[512];
-        snprintf(cmd, sizeof(cmd), "sox -n -q -r %d -c %d -b 16 '%s' synth 0.5 sine 440 && "
-                 "lame --quiet --resample %g '%s' '%s'", rate, channels, wav.c_str(), rate / 1000.0,
-                 wav.c_str(), path.c_str());
-        EXPECT_EQ(system(cmd), 0) << cmd;
+        std::string path = tmp.Path(name);
+        EXPECT_TRUE(EncodeTone(path, 0.5, rate, channels)) << name;
         return path;
     };
     std::string m8 = mp3("m8.mp3", 8000, 1), s44 = mp3("s44.mp3", 44100, 2);

@@ -18,6 +18,8 @@
 
 #include "Music.h"
 #include "Platform.h"
+#include "Tones.h"
+#include "kit/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -31,12 +33,9 @@ static std::string MakeTempDir()
     return name;
 }
 
-static void WriteFile(const std::string &path, const std::string &bytes)
+static void MakeFile(const std::string &path, const std::string &bytes)
 {
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f != NULL) << path;
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
+    ASSERT_TRUE(WriteFile(path, bytes)) << path;
 }
 
 static std::vector<std::string> Lines(const std::string &text)
@@ -62,25 +61,6 @@ static int IndexOf(const std::vector<std::string> &lines, const std::string &lin
 {
     auto it = std::find(lines.begin(), lines.end(), line);
     return it == lines.end() ? -1 : (int)(it - lines.begin());
-}
-
-static int HasTool(const char *name)
-{
-    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return system(cmd.c_str()) == 0;
-}
-
-// A 0.3 s tone, encoded by the system's own encoders.
-static int MakeTone(const std::string &path)
-{
-    std::string wav = path + ".wav";
-    std::string cmd = "sox -n -q -r 22050 -c 1 -b 16 '" + wav + "' synth 0.3 sine 440";
-    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".ogg") == 0)
-        cmd += " && oggenc -Q -o '" + path + "' '" + wav + "'";
-    else
-        cmd += " && lame --quiet '" + wav + "' '" + path + "'";
-    cmd += " && rm -f '" + wav + "'";
-    return system(cmd.c_str()) == 0;
 }
 
 // --- the player ---------------------------------------------------------------
@@ -194,11 +174,11 @@ TEST_F(MusicPlayer, ChoosesTracksByNameFromTheFirstDot)
         { "songmp3", false },     { "song.oga", false },   { "song.", false },
     };
     for (auto &c : cases)
-        WriteFile(Root + "/" + c.name, "");
+        MakeFile(Root + "/" + c.name, "");
     fs::create_directory(Root + "/album.mp3");
-    WriteFile(Root + "/album.mp3/inner.ogg", "");
+    MakeFile(Root + "/album.mp3/inner.ogg", "");
     fs::create_directory(Root + "/.hidden");
-    WriteFile(Root + "/.hidden/secret.mp3", "");
+    MakeFile(Root + "/.hidden/secret.mp3", "");
 
     std::vector<std::string> lines = Lines(Search());
 
@@ -222,7 +202,7 @@ TEST_F(MusicPlayer, ChoosesTracksByNameFromTheFirstDot)
 TEST_F(MusicPlayer, LogsTheSearchOfAFolder)
 {
     fs::create_directory(Root + "/sub");
-    WriteFile(Root + "/sub/a.ogg", "");
+    MakeFile(Root + "/sub/a.ogg", "");
     std::vector<std::string> lines = Lines(Search());
 
     // The handle's number is the open folder's descriptor.
@@ -250,9 +230,9 @@ TEST_F(MusicPlayer, ReadsOneEntryPerCallAndStartsTheFirstTrackAtOnce)
 {
     fs::create_directory(Root + "/d1");
     fs::create_directory(Root + "/d2");
-    WriteFile(Root + "/notes.txt", "");
-    WriteFile(Root + "/d1/first.ogg", "");
-    WriteFile(Root + "/d2/x.txt", "");
+    MakeFile(Root + "/notes.txt", "");
+    MakeFile(Root + "/d1/first.ogg", "");
+    MakeFile(Root + "/d2/x.txt", "");
 
     bool started = false;
     for (int i = 0; i < 200 && !SearchOver(); i++) {
@@ -277,8 +257,8 @@ TEST_F(MusicPlayer, SearchesTheLastFoundFolderFirst)
 {
     for (const char *d : { "A", "B" }) {
         fs::create_directories(Root + "/" + d + "/deep");
-        WriteFile(Root + "/" + d + "/" + d + ".ogg", "");
-        WriteFile(Root + "/" + d + "/deep/" + d + "2.ogg", "");
+        MakeFile(Root + "/" + d + "/" + d + ".ogg", "");
+        MakeFile(Root + "/" + d + "/deep/" + d + "2.ogg", "");
     }
     // Folder order is whatever readdir gives, not the order of creation.
     std::vector<std::string> order;
@@ -324,8 +304,8 @@ TEST_F(MusicPlayer, JoinsPathsBelowOneThousandCharacters)
     ASSERT_EQ(dir.size(), 899u);
     std::string fits = std::string(96, 'a') + ".mp3";      // 899 + 100 = 999
     std::string tooLong = std::string(97, 'b') + ".mp3";   // 899 + 101 = 1000
-    WriteFile(dir + "/" + fits, "");
-    WriteFile(dir + "/" + tooLong, "");
+    MakeFile(dir + "/" + fits, "");
+    MakeFile(dir + "/" + tooLong, "");
 
     std::string out = Search(5000);
     EXPECT_EQ(Found(), std::vector<std::string>{ dir + "/" + fits });
@@ -355,7 +335,7 @@ TEST_F(MusicPlayer, TakesOnlyPlainFiles)
     ASSERT_EQ(symlink("/dev/zero", (Root + "/z.ogg").c_str()), 0);
     ASSERT_EQ(symlink(Root.c_str(), (Root + "/folder.ogg").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", (Root + "/gone.mp3").c_str()), 0);
-    WriteFile(Root + "/real.ogg", "");
+    MakeFile(Root + "/real.ogg", "");
     ASSERT_EQ(symlink("real.ogg", (Root + "/linked.ogg").c_str()), 0);
 
     std::vector<std::string> lines = Lines(Search());
@@ -369,7 +349,7 @@ TEST_F(MusicPlayer, TakesOnlyPlainFiles)
 TEST_F(MusicPlayer, SearchesEachFolderOnceThroughLoopingLinks)
 {
     fs::create_directory(Root + "/a");
-    WriteFile(Root + "/a/t.ogg", "");
+    MakeFile(Root + "/a/t.ogg", "");
     ASSERT_EQ(symlink("..", (Root + "/a/up").c_str()), 0);
     ASSERT_EQ(symlink(".", (Root + "/a/self").c_str()), 0);
     ASSERT_EQ(symlink("a", (Root + "/b").c_str()), 0);
@@ -389,11 +369,11 @@ class MusicPlayerTracks : public MusicPlayer, public ::testing::WithParamInterfa
 
 TEST_P(MusicPlayerTracks, PlaysATrackAndPlaysAgainWhenItEnds)
 {
-    if (!HasTool("sox") || !HasTool("oggenc") || !HasTool("lame"))
+    if (!HaveTools({ "sox", "oggenc", "lame" }))
         GTEST_SKIP() << "sox, oggenc or lame missing";
     ASSERT_TRUE(DeviceRunning()) << "the audio device was stopped";
     std::string track = Root + "/" + GetParam();
-    ASSERT_TRUE(MakeTone(track));
+    ASSERT_TRUE(EncodeTone(track, 0.3));
 
     std::string out = CycleUntil("Playing: " + track);
     EXPECT_EQ(CountPrefix(out, "Loading music failed: "), 0) << out;
@@ -416,11 +396,11 @@ INSTANTIATE_TEST_SUITE_P(Music, MusicPlayerTracks, ::testing::Values("tone.ogg",
 
 TEST_F(MusicPlayer, StartsAnotherTrackAfterTheMusicStop)
 {
-    if (!HasTool("sox") || !HasTool("oggenc") || !HasTool("lame"))
+    if (!HaveTools({ "sox", "oggenc", "lame" }))
         GTEST_SKIP() << "sox, oggenc or lame missing";
     ASSERT_TRUE(DeviceRunning()) << "the audio device was stopped";
-    ASSERT_TRUE(MakeTone(Root + "/one.ogg"));
-    ASSERT_TRUE(MakeTone(Root + "/two.mp3"));
+    ASSERT_TRUE(EncodeTone(Root + "/one.ogg", 0.3));
+    ASSERT_TRUE(EncodeTone(Root + "/two.mp3", 0.3));
     Search();
     ASSERT_EQ(MusicList.size(), 2u);
     ASSERT_TRUE(Mix_PlayingMusic());
@@ -439,7 +419,7 @@ TEST_F(MusicPlayer, ReportsUndecodableTracksAndTriesAgain)
     for (int i = 0; i < 4000; i++)
         noise += (char)(rand() >> 7);
     std::string tone = Root + "/tone.mp3";
-    bool haveMp3 = HasTool("sox") && HasTool("lame") && MakeTone(tone);
+    bool haveMp3 = HaveTools({ "sox", "lame" }) && EncodeTone(tone, 0.3);
 
     std::vector<std::pair<std::string, std::string>> cases = {
         { "bad.ogg", noise },
@@ -447,19 +427,14 @@ TEST_F(MusicPlayer, ReportsUndecodableTracksAndTriesAgain)
         { "empty.ogg", "" },
     };
     if (haveMp3) {
-        FILE *f = fopen(tone.c_str(), "rb");
-        ASSERT_TRUE(f != NULL);
-        std::string mp3(8192, 0);
-        mp3.resize(fread(&mp3[0], 1, mp3.size(), f));
-        fclose(f);
-        cases.push_back({ "renamed.ogg", mp3 });
+        cases.push_back({ "renamed.ogg", ReadFile(tone).substr(0, 8192) });
     }
     fs::remove(tone);
 
     for (auto &c : cases) {
         std::string card = Root + "/" + c.first + ".d", track = card + "/" + c.first;
         fs::create_directory(card);
-        WriteFile(track, c.second);
+        MakeFile(track, c.second);
         UseCard(card);
         // Every call while nothing plays tries again, and says so.
         for (int round = 0; round < 3; round++) {
@@ -480,7 +455,7 @@ TEST_F(MusicPlayer, CarriesOnAfterAnEmptyMp3)
     // The mixer's MP3 decoder accepts any file and finds no sound in it:
     // the track ends at once and a later call tries again.
     ASSERT_TRUE(DeviceRunning()) << "the audio device was stopped";
-    WriteFile(Root + "/bad.mp3", "");
+    MakeFile(Root + "/bad.mp3", "");
     for (int round = 0; round < 3; round++) {
         CycleUntil("Playing: " + Root + "/bad.mp3");
         ASSERT_TRUE(WaitForMusicEnd());
@@ -570,14 +545,14 @@ TEST_F(MusicCard, FindsTheUserMusicFolder)
     for (auto &c : cases) {
         fs::remove(dirs);
         if (c.write)
-            WriteFile(dirs, c.file);
+            MakeFile(dirs, c.file);
         EXPECT_EQ(UserCard(), c.root) << (c.write ? c.file : "no user-dirs.dirs");
     }
 
     // XDG_CONFIG_HOME moves the settings file.
     setenv("XDG_CONFIG_HOME", (Home + "/elsewhere").c_str(), 1);
     fs::create_directories(Home + "/elsewhere");
-    WriteFile(Home + "/elsewhere/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/cfg\"\n");
+    MakeFile(Home + "/elsewhere/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/cfg\"\n");
     EXPECT_EQ(UserCard(), Home + "/cfg");
 
     // No settings and no ~/Music: no music.

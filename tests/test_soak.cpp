@@ -21,6 +21,7 @@
 #include "Font.h"
 #include "LoopFixture.h"
 #include "Music.h"
+#include "Tones.h"
 
 extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
@@ -188,9 +189,7 @@ TEST_F(SoakRun, MenusAndLevelsGiveBackWhatTheyTake)
     // A music card with two short tracks, which end and are loaded again.
     std::string card = tmp.Dir + "/card";
     mkdir(card.c_str(), 0755);
-    std::string make = "cd '" + card + "' && sox -n -q -r 22050 -c 1 -b 16 t.wav synth 0.4 sine 330 && "
-                       "oggenc -Q -o a.ogg t.wav && lame --quiet t.wav b.mp3 && rm t.wav";
-    if (system(make.c_str()) != 0)
+    if (!EncodeTone(card + "/a.ogg", 0.4) || !EncodeTone(card + "/b.mp3", 0.4))
         printf("no encoders: the soak runs without music\n");
     setenv("PP_MUSIC_DIR", card.c_str(), 1);
     CleanMusicPlayer();
