@@ -260,16 +260,14 @@ static void FrameComposed(benchmark::State &st, bool sdl)
         st.SkipWithError("the level does not load");
         return;
     }
-    SdlFrame s;
-    SdlFrameOpen(&s, &f);
+    if (sdl)
+        SdlFrameOpen(&f);
     for (auto _ : st) {
-        if (sdl)
-            SdlComposedFrame(&s);
-        else
-            OurFrame(&f);
+        OurFrame(&f);
         benchmark::ClobberMemory();
     }
-    SdlFrameClose(&s);
+    if (sdl)
+        SdlFrameClose();
     delete f.backdrop;
     delete f.field;
     CleanupMap();

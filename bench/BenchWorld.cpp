@@ -20,6 +20,7 @@
 #include "GP2xUpperMemory.h"
 #include "Main.h"
 #include "Music.h"
+#include "Platform.h"
 #include "Vector.h"
 #include "kit/Files.h"
 #include "kit/Picture.h"
@@ -42,27 +43,14 @@ void BenchQuiet(void (*fn)(void *), void *data)
     close(saved);
 }
 
-struct LoadCall {
-    Surface **backdrop, **field;
-    int ok;
-};
-
-static void LoadQuietly(void *p)
-{
-    LoadCall *c = (LoadCall *)p;
-    c->ok = LoadLevel(c->backdrop, c->field);
-}
-
 int BenchLoadLevel(Surface **backdrop, Surface **field)
 {
     CleanupMap();
-    snprintf(LoadPack, sizeof(LoadPack), "%s", BenchPackFile.c_str());
-    LevelNum = BenchLevel;
-    if (chdir(BenchPackDir.c_str()) != 0)
-        return 0;
-    LoadCall c = { backdrop, field, 0 };
-    BenchQuiet(LoadQuietly, &c);
-    return c.ok;
+    std::string pack = BenchPackDir + "/packs/" + BenchPackFile;
+    QuietLog = 1;
+    int ok = LoadPackLevel(pack.c_str(), BenchLevel, backdrop, field);
+    QuietLog = 0;
+    return ok;
 }
 
 /*
@@ -423,77 +411,67 @@ SDL_Surface *SdlCopyOf(const Surface *s)
     return out;
 }
 
-void SdlFrameOpen(SdlFrame *s, FrameParts *f)
+// A display backend whose copies and fills are SDL's, on SDL surfaces over
+// the game's surfaces' own pixels (keyed with the colour key), and whose
+// flip is a plain blit of the back buffer into the frame buffer.
+struct SdlView {
+    const uint16_t *pixels;
+    SDL_Surface *sdl;
+};
+static std::vector<SdlView> SdlViews;
+static SDL_Surface *SdlBack, *SdlFrameBuffer;
+
+static SDL_Surface *SdlFor(const Surface *s)
 {
-    s->parts = f;
-    s->backdrop = SdlOver(f->backdrop->Pixels, f->backdrop->Width, f->backdrop->Height);
-    SDL_SetColorKey(s->backdrop, SDL_SRCCOLORKEY, COLOUR_KEY);
-    s->font = SdlOver(Font->Pixels, Font->Width, Font->Height);
-    SDL_SetColorKey(s->font, SDL_SRCCOLORKEY, COLOUR_KEY);
-    s->back = SdlOver((uint16_t *)(UpperMem + BACKBUFFER_OFFSET), 320, 240);
-    s->frame = SdlOver((uint16_t *)(UpperMem + FRAMEBUFFER_OFFSET), 320, 240);
+    for (const SdlView &v : SdlViews)
+        if (v.pixels == s->Pixels)
+            return v.sdl;
+    SDL_Surface *o = SdlOver(s->Pixels, s->Width, s->Height);
+    SDL_SetColorKey(o, SDL_SRCCOLORKEY, COLOUR_KEY);
+    SdlViews.push_back({ s->Pixels, o });
+    return o;
 }
 
-void SdlFrameClose(SdlFrame *s)
+static void SdlFill(Surface *t, int x1, int y1, int x2, int y2, int colour)
 {
-    SDL_FreeSurface(s->backdrop);
-    SDL_FreeSurface(s->font);
-    SDL_FreeSurface(s->back);
-    SDL_FreeSurface(s->frame);
+    SDL_Rect r = { (Sint16)x1, (Sint16)y1, (Uint16)(x2 - x1 + 1), (Uint16)(y2 - y1 + 1) };
+    SDL_FillRect(SdlFor(t), &r, (Uint32)colour);
 }
 
-static void SdlBlit(SDL_Surface *from, int sx, int sy, int w, int h, SDL_Surface *to, int dx, int dy)
+static void SdlCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t, int dx, int dy)
 {
     SDL_Rect src = { (Sint16)sx, (Sint16)sy, (Uint16)w, (Uint16)h };
     SDL_Rect dst = { (Sint16)dx, (Sint16)dy, 0, 0 };
-    SDL_BlitSurface(from, &src, to, &dst);
+    SDL_BlitSurface(SdlFor(s), &src, SdlFor(t), &dst);
 }
 
-void SdlFrameBackdrop(SdlFrame *s)
+static void SdlFlip()
 {
-    SdlBlit(s->backdrop, s->parts->view.X, s->parts->view.Y, 320, 240, s->back, 0, 0);
+    SDL_BlitSurface(SdlBack, NULL, SdlFrameBuffer, NULL);
 }
 
-// The font's cells exactly as DrawText and DrawIcon pick them.
-static void SdlCenterText(SdlFrame *s, TVector pos, const char *text, int style)
+static void SdlNothing() {}
+static void SdlNoFlush(const Surface *) {}
+
+static const DisplayBackend SdlBackend = { SdlNothing, SdlNothing, SdlFill, SdlCopy, SdlFlip, SdlNothing, SdlNoFlush };
+
+void SdlFrameOpen(FrameParts *f)
 {
-    int x = pos.X - 4 * (int)strlen(text);
-    for (const unsigned char *c = (const unsigned char *)text; *c; c++, x += 8)
-        SdlBlit(s->font, (*c % 16) * 8, (style * 4 + *c / 16) * 8 - 16, 8, 8, s->back, x, pos.Y);
+    // Made beforehand, so that no frame pays for them.
+    SdlFor(f->backdrop);
+    SdlFor(Font);
+    SdlFor(&f->screen);
+    SdlBack = SdlOver((uint16_t *)(UpperMem + BACKBUFFER_OFFSET), SCREEN_W, SCREEN_H);
+    SdlFrameBuffer = SdlOver((uint16_t *)(UpperMem + FRAMEBUFFER_OFFSET), SCREEN_W, SCREEN_H);
+    Backend = &SdlBackend;
 }
 
-static void SdlIcon(SdlFrame *s, TVector pos, int index)
+void SdlFrameClose()
 {
-    SdlBlit(s->font, 16 * index, 64, 16, 16, s->back, pos.X - 8, pos.Y - 8);
-}
-
-void SdlFrameHud(SdlFrame *s)
-{
-    TVector v = s->parts->view;
-    for (size_t i = 0; i < ForceList.size(); i++) {
-        TVector p = ToPixels(ForceList[i]->Loc);
-        SdlIcon(s, TVector(p.X - v.X, p.Y - v.Y), ForceIcon(ForceList[i]));
-    }
-    if (Selected) {
-        TVector p = ToPixels(Selected->Loc);
-        SdlIcon(s, TVector(p.X - v.X, p.Y - v.Y), ICON_SELECTED);
-    }
-    char hud[32];
-    snprintf(hud, sizeof(hud), "%i%%/%i%%", Rate, SuccesRate);
-    SdlCenterText(s, TVector(160, 0), hud, Rate < SuccesRate / 2 ? 1 : 0);
-}
-
-void SdlFrameFlip(SdlFrame *s)
-{
-    SDL_BlitSurface(s->back, NULL, s->frame, NULL);
-}
-
-void SdlComposedFrame(SdlFrame *s)
-{
-    FrameMotion(s->parts);
-    SdlFrameBackdrop(s);
-    FrameMusic(s->parts);
-    FrameDots(s->parts);
-    SdlFrameHud(s);
-    SdlFrameFlip(s);
+    Backend = GameBackend;
+    for (const SdlView &v : SdlViews)
+        SDL_FreeSurface(v.sdl);
+    SdlViews.clear();
+    SDL_FreeSurface(SdlBack);
+    SDL_FreeSurface(SdlFrameBuffer);
 }

@@ -65,18 +65,12 @@ void FrameHud(FrameParts *f);         // force icons, texts and the rate
 void FrameFlip(FrameParts *f);
 void OurFrame(FrameParts *f);
 
-// The same frame with SDL_BlitSurface for every copy, on SDL surfaces over
-// the same pixels: the backdrop and the glyphs keyed, the flip plain.
-struct SdlFrame {
-    FrameParts *parts;
-    SDL_Surface *backdrop, *font, *back, *frame;
-};
-void SdlFrameOpen(SdlFrame *s, FrameParts *f);
-void SdlFrameClose(SdlFrame *s);
-void SdlFrameBackdrop(SdlFrame *s);
-void SdlFrameHud(SdlFrame *s);
-void SdlFrameFlip(SdlFrame *s);
-void SdlComposedFrame(SdlFrame *s);
+// Between the two calls the same frame's parts draw with SDL_BlitSurface
+// for every copy, on SDL surfaces over the same pixels: the backdrop and the
+// glyphs keyed, the flip plain. The SDL backend is put in use, and the
+// build's own again at the close.
+void SdlFrameOpen(FrameParts *f);
+void SdlFrameClose();
 
 // An RGB565 software surface holding a copy of a game surface's pixels.
 SDL_Surface *SdlCopyOf(const Surface *s);

@@ -52,8 +52,8 @@ static int CountParts(bool sdl)
         srandom(1);
         if (!BenchReadyLevel(&f.backdrop, &f.field))
             return 0;
-        SdlFrame s;
-        SdlFrameOpen(&s, &f);
+        if (sdl)
+            SdlFrameOpen(&f);
         for (int frame = 0; frame < COUNTED_FRAMES; frame++) {
 #define COUNT(p, call)                    \
     do {                                  \
@@ -64,16 +64,17 @@ static int CountParts(bool sdl)
             CALLGRIND_TOGGLE_COLLECT;     \
     } while (0)
             COUNT(PART_MOTION, FrameMotion(&f));
-            COUNT(PART_BACKDROP, sdl ? SdlFrameBackdrop(&s) : FrameBackdrop(&f));
+            COUNT(PART_BACKDROP, FrameBackdrop(&f));
             COUNT(PART_MUSIC, FrameMusic(&f));
             COUNT(PART_DOTS, FrameDots(&f));
-            COUNT(PART_HUD, sdl ? SdlFrameHud(&s) : FrameHud(&f));
-            COUNT(PART_FLIP, sdl ? SdlFrameFlip(&s) : FrameFlip(&f));
+            COUNT(PART_HUD, FrameHud(&f));
+            COUNT(PART_FLIP, FrameFlip(&f));
         }
         char name[64];
         snprintf(name, sizeof(name), "%s_%s", sdl ? "sdl" : "ours", PartName[part]);
         CALLGRIND_DUMP_STATS_AT(name);
-        SdlFrameClose(&s);
+        if (sdl)
+            SdlFrameClose();
         delete f.backdrop;
         delete f.field;
         CleanupMap();

@@ -10,6 +10,19 @@
 static inline int Min(int a, int b) { return a < b ? a : b; }
 static inline int Max(int a, int b) { return a > b ? a : b; }
 
+const DisplayBackend *Backend;
+
+void InitGP2xSurface()
+{
+    Backend = GameBackend;
+    Backend->Init();
+}
+
+void DestroyGP2xSurface()
+{
+    Backend->Destroy();
+}
+
 Surface::Surface()
 {
     Width = SCREEN_W;
@@ -265,7 +278,7 @@ void Surface::DrawBox(TVector a, TVector b, int colour)
 {
     int x1, y1, x2, y2;
     if (ClipBox(this, a, b, &x1, &y1, &x2, &y2))
-        BackendFill(this, x1, y1, x2, y2, colour & 0xFFFF);
+        Backend->Fill(this, x1, y1, x2, y2, colour & 0xFFFF);
 }
 
 void Surface::Fill(int colour)
@@ -322,7 +335,7 @@ void Surface::Draw(TVector src, TVector size, TVector dst, Surface *target)
     if (dst.Y + size.Y > t->Height) size.Y = t->Height - dst.Y;
     if (size.Y <= 0) return;
 
-    BackendCopy(this, src.X, src.Y, size.X, size.Y, t, dst.X, dst.Y);
+    Backend->Copy(this, src.X, src.Y, size.X, size.Y, t, dst.X, dst.Y);
 }
 
 void Surface::DrawTiled(TVector src, TVector size, TVector dst, Surface *target)
@@ -347,6 +360,6 @@ void Surface::DrawTiled(TVector src, TVector size, TVector dst, Surface *target)
     }
 }
 
-void Surface::Flip() { BackendFlip(); }
-void Surface::WaitForBlitFinish() { BackendWait(); }
-void Surface::Flush() { BackendFlush(this); }
+void Surface::Flip() { Backend->Flip(); }
+void Surface::WaitForBlitFinish() { Backend->Wait(); }
+void Surface::Flush() { Backend->Flush(this); }

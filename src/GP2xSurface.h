@@ -50,6 +50,8 @@ private:
     void MakeEmpty();
 };
 
+// The build's display backend (GameBackend of Platform.h), put in use and
+// started; and stopped.
 void InitGP2xSurface();
 void DestroyGP2xSurface();
 

@@ -2,9 +2,9 @@
 // writes, the model's rule that an operation happens only when the CPU waits
 // for it, and the pixels of the two backends compared operation by operation
 // and frame by frame. A build with the register backend (PP_BACKEND=regs)
-// also holds the software backend under other names; the entry points below
-// put the portable code on either one, and every other test of the program
-// runs on the registers through them.
+// also links the software backend's table beside it; Use puts the portable
+// code on either one, and every other test of the program runs on the
+// registers, the build's own.
 #ifdef PP_REGS_MODEL
 
 #include <gtest/gtest.h>
@@ -30,69 +30,32 @@
 #include "Music.h"
 #endif
 
-// The software backend, as cmake/regs.cmake renames it.
-void SoftInitGP2xSurface();
-void SoftBackendFill(Surface *t, int x1, int y1, int x2, int y2, int colour);
-void SoftBackendCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t, int dx, int dy);
-void SoftBackendFlip();
-void SoftBackendWait();
-void SoftBackendFlush(const Surface *s);
-
-enum Backend { REGS, SOFT };
-static Backend Using = REGS;
+enum Which { REGS, SOFT };
 // Called with each frame the software backend shows; the model has its own.
 static void (*SoftOnShow)(const uint16_t *frame);
 
-void BackendFill(Surface *t, int x1, int y1, int x2, int y2, int colour)
+static void SoftFlipShown()
 {
-    if (Using == SOFT)
-        SoftBackendFill(t, x1, y1, x2, y2, colour);
-    else
-        RegsFill(t, x1, y1, x2, y2, colour);
+    SoftBackend.Flip();
+    if (SoftOnShow)
+        SoftOnShow((const uint16_t *)(UpperMem + FRAMEBUFFER_OFFSET));
 }
 
-void BackendCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t, int dx, int dy)
-{
-    if (Using == SOFT)
-        SoftBackendCopy(s, sx, sy, w, h, t, dx, dy);
-    else
-        RegsCopy(s, sx, sy, w, h, t, dx, dy);
-}
-
-void BackendFlip()
-{
-    if (Using == SOFT) {
-        SoftBackendFlip();
-        if (SoftOnShow)
-            SoftOnShow((const uint16_t *)(UpperMem + FRAMEBUFFER_OFFSET));
-    } else {
-        RegsFlip();
-    }
-}
-
-void BackendWait()
-{
-    if (Using == SOFT)
-        SoftBackendWait();
-    else
-        RegsWait();
-}
-
-void BackendFlush(const Surface *s)
-{
-    if (Using == SOFT)
-        SoftBackendFlush(s);
-    else
-        RegsFlush();
-}
+// The software backend, telling SoftOnShow of every frame it shows.
+static DisplayBackend SoftShowing;
 
 // Switches backends with the model idle, so nothing started is lost.
-static void Use(Backend b)
+static void Use(Which b)
 {
-    RegsWait();
-    Using = b;
-    if (b == SOFT)
-        SoftInitGP2xSurface();
+    RegsBackend.Wait();
+    if (b == SOFT) {
+        SoftShowing = SoftBackend;
+        SoftShowing.Flip = SoftFlipShown;
+        SoftBackend.Init();
+        Backend = &SoftShowing;
+    } else {
+        Backend = &RegsBackend;
+    }
 }
 
 static uint16_t *FrameBuffer() { return (uint16_t *)(UpperMem + FRAMEBUFFER_OFFSET); }
@@ -129,7 +92,7 @@ protected:
     }
     void TearDown() override
     {
-        RegsWait();
+        RegsBackend.Wait();
         EXPECT_EQ(ModelFaults, expectFaults);
         Use(REGS);
         ModelReset();
@@ -360,7 +323,7 @@ TEST_F(Blitter, ModelRefusesRegistersWrittenWhileBusy)
 TEST_F(Blitter, ModelPlacesTheFirstPixelByTheControlBit)
 {
     Surface s(8, 1);
-    RegsWait();
+    RegsBackend.Wait();
     testing::internal::CaptureStderr();
     BlitWrite(BLIT_DST_CTRL, BLIT_DST_16BPP);   // bit 4 missing for X 3
     BlitWrite(BLIT_DST_ADDR, s.PhysAddr + 6);
@@ -371,7 +334,7 @@ TEST_F(Blitter, ModelPlacesTheFirstPixelByTheControlBit)
     BlitWrite(BLIT_SIZE, 2 | (1 << 16));
     BlitWrite(BLIT_OP, BLIT_OP_FILL);
     BlitWrite(BLIT_STATUS, 1);
-    RegsWait();
+    RegsBackend.Wait();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("odd-X bit"), std::string::npos) << err;
     EXPECT_EQ(std::vector<uint16_t>(s.Pixels, s.Pixels + 8), (std::vector<uint16_t>{ 0, 0, 9, 9, 0, 0, 0, 0 }));
@@ -387,7 +350,7 @@ TEST_F(Blitter, ModelPlacesTheFirstPixelByTheControlBit)
 // blitter the copy lands after the line and covers it.
 TEST_F(Blitter, CpuDrawingBeforeTheWaitIsCoveredByTheBlitter)
 {
-    struct { Backend b; bool waits; int line; } cases[] = {
+    struct { Which b; bool waits; int line; } cases[] = {
         { SOFT, true, 91 }, { SOFT, false, 91 }, { REGS, true, 91 }, { REGS, false, 0 },
     };
     for (auto &c : cases) {
@@ -436,7 +399,7 @@ static void CountSoftShow(const uint16_t *) { SoftShown++; }
 // on every side, odd X, the key, and CPU drawing after waits, on a fixed set
 // of surfaces. Every 50 operations the blitter is waited for and all the
 // pixels are kept.
-static OpRun RunOps(Backend b, unsigned seed)
+static OpRun RunOps(Which b, unsigned seed)
 {
     Use(b);
     ModelReset();
@@ -577,7 +540,7 @@ class BlitterFrames : public LoopTest {
 protected:
     void TearDown() override
     {
-        RegsWait();
+        RegsBackend.Wait();
         Use(REGS);
         ModelReset();
         SoftOnShow = NULL;
@@ -607,7 +570,7 @@ protected:
     // Frames from the pack menu (moved around, then left with START) into
     // the pack's level, steered and powered until a quit event; or the
     // level alone.
-    FrameRun Play(Backend b, bool menu)
+    FrameRun Play(Which b, bool menu)
     {
         Use(b);
         ModelReset();

@@ -12,14 +12,8 @@
 
 #include "GP2xSurface.h"
 #include "GP2xUpperMemory.h"
+#include "Platform.h"
 #include "soft/SoftBlit.h"
-
-// Built against another display backend, these are missing and the tests
-// say so instead of failing to link.
-#pragma weak SoftBlitUse
-#pragma weak SoftBlitPath
-#pragma weak SoftBlitBest
-#pragma weak SoftBlitName
 
 enum Spread { NO_KEY, HALF_KEY, EVERY_OTHER, ALL_KEY, NEAR_KEY };
 static const Spread Spreads[] = { NO_KEY, HALF_KEY, EVERY_OTHER, ALL_KEY, NEAR_KEY };
@@ -28,18 +22,18 @@ class SoftBlit : public ::testing::TestWithParam<int> {
 protected:
     std::mt19937 rng{ 12345 };
 
+    // On the software backend whatever the build's own is.
     void SetUp() override
     {
-        if (!SoftBlitUse)
-            GTEST_SKIP() << "not the software backend";
         InitUpperMem();
+        Backend = &SoftBackend;
         if (SoftBlitUse(GetParam()) != GetParam())
             GTEST_SKIP() << SoftBlitName(GetParam()) << " does not run on this processor";
     }
     void TearDown() override
     {
-        if (SoftBlitUse)
-            SoftBlitUse(SoftBlitBest());
+        SoftBlitUse(SoftBlitBest());
+        Backend = GameBackend;
         InitUpperMem();
     }
 
@@ -254,10 +248,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, SoftBlit,
 
 TEST(SoftBlitChoice, StartUpTakesTheBestPathAndRefusesUnknownOnes)
 {
-    if (!SoftBlitUse)
-        GTEST_SKIP() << "not the software backend";
     SoftBlitUse(SOFTBLIT_SCALAR);
-    InitGP2xSurface();
+    SoftBackend.Init();
     EXPECT_EQ(SoftBlitPath(), SoftBlitBest());
 #if defined(__x86_64__)
     EXPECT_GE(SoftBlitBest(), (int)SOFTBLIT_SSE2);

@@ -6,6 +6,7 @@
 
 #include "GP2xSurface.h"
 #include "GP2xUpperMemory.h"
+#include "Platform.h"
 #include "kit/Picture.h"
 
 // Each test starts with a fresh block table and a back buffer of 0x1111.
@@ -60,6 +61,22 @@ TEST_F(Surfaces, BlankAndScreenSurfaces)
     EXPECT_EQ(Count(s, 0), 16);
     EXPECT_EQ(screen.PhysAddr, 0x3381000u);
     EXPECT_EQ((uint8_t *)screen.Pixels, UpperMem + 0x1381000);
+}
+
+// Start-up draws on the build's own backend, whatever was in use before:
+// the registers in a register build, the software backend in any other.
+TEST_F(Surfaces, StartUpPutsTheBuildsBackendInUse)
+{
+    DestroyGP2xSurface();
+#ifdef PP_REGS_MODEL
+    EXPECT_EQ(GameBackend, &RegsBackend);
+    Backend = &SoftBackend;
+#else
+    EXPECT_EQ(GameBackend, &SoftBackend);
+    Backend = NULL;
+#endif
+    InitGP2xSurface();
+    EXPECT_EQ(Backend, GameBackend);
 }
 
 TEST_F(Surfaces, WithoutUpperMemoryASurfaceIsEmpty)

@@ -1,9 +1,12 @@
-// What the portable game asks of the machine it runs on. Exactly one
-// implementation of each group is linked in, chosen at build time:
+// What the portable game asks of the machine it runs on, chosen at build
+// time:
 //   host/   the desktop: memory window, data folder, input mapping, window
 //   soft/   the display backend that draws in software
 //   regs/   the display backend that drives the console's blitter registers
 //   clock/  the real clock and event queue (tests link a scripted one)
+// One machine and one clock are linked. Display backends are tables: the
+// build links the one it chose for the game, and may link others beside
+// it for tests to compare.
 #ifndef PLATFORM_H
 #define PLATFORM_H
 
@@ -54,12 +57,32 @@ void PlatformDelay(Uint32 ms);
 int PlatformPollEvent(SDL_Event *ev);
 
 // --- display backend (soft/ or regs/) ---------------------------------------
-// Rectangles arrive clipped and non-empty; colours are RGB565.
 
-void BackendFill(Surface *t, int x1, int y1, int x2, int y2, int colour);
-void BackendCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t, int dx, int dy);
-void BackendFlip();
-void BackendWait();
-void BackendFlush(const Surface *s);
+// The blitter-drawn operations of the surfaces. Rectangles arrive clipped
+// and non-empty; colours are RGB565.
+struct DisplayBackend {
+    void (*Init)();      // maps and starts what it drives (InitGP2xSurface)
+    void (*Destroy)();
+    // A solid rectangle x1..x2 x y1..y2, both ends included.
+    void (*Fill)(Surface *t, int x1, int y1, int x2, int y2, int colour);
+    // A w x h copy that leaves the target alone where the source holds the key.
+    void (*Copy)(const Surface *s, int sx, int sy, int w, int h, Surface *t, int dx, int dy);
+    // The back buffer into the frame buffer, and onto the screen.
+    void (*Flip)();
+    // Returns once everything started has been carried out.
+    void (*Wait)();
+    // Writes back what the CPU drew into s, before the blitter reads it.
+    void (*Flush)(const Surface *s);
+};
+
+extern const DisplayBackend SoftBackend;    // soft/: the CPU, at once
+extern const DisplayBackend RegsBackend;    // regs/: the console's blitter
+
+// The build's choice for the game (CMake's PP_BACKEND): defined by the
+// chosen folder's *Default.cpp, which is linked for it alone.
+extern const DisplayBackend *const GameBackend;
+// The backend the surfaces draw through: start-up (InitGP2xSurface) sets
+// it to GameBackend; tests set it to any table linked.
+extern const DisplayBackend *Backend;
 
 #endif

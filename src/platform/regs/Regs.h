@@ -83,14 +83,4 @@ static inline void BlitWrite(uint32_t off, uint32_t v) { ModelWrite(off, v); }
 
 #endif
 
-// The register sequences, under their own names so that a test on a machine
-// without the console can stand between the portable code and them (the
-// Backend* entry points are weak there).
-class Surface;
-void RegsFill(Surface *t, int x1, int y1, int x2, int y2, int colour);
-void RegsCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t, int dx, int dy);
-void RegsFlip();
-void RegsWait();
-void RegsFlush();
-
 #endif

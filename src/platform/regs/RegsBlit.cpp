@@ -34,7 +34,7 @@ static void *MapPhys(size_t len, uint32_t phys)
     return MemMmap(0, len, PROT_READ | PROT_WRITE, MAP_SHARED, memfd, (off_t)phys);
 }
 
-void InitGP2xSurface()
+static void RegsInit()
 {
     memfd = MemOpen("/dev/mem", O_RDWR);
     if (memfd < 0) {
@@ -62,13 +62,13 @@ void InitGP2xSurface()
 }
 
 // The mappings stay until the process ends.
-void DestroyGP2xSurface()
+static void RegsDestroy()
 {
     MemClose(memfd);
     memfd = -1;
 }
 
-void RegsWait()
+static void RegsWait()
 {
     while (BlitRead(BLIT_STATUS) & BLIT_BUSY)
         ;
@@ -79,8 +79,7 @@ static inline uint32_t BusAddr(const Surface *s, int x, int y)
     return s->PhysAddr + 2 * (uint32_t)(y * s->Width + x);
 }
 
-// A solid rectangle x1..x2 x y1..y2, both ends included.
-void RegsFill(Surface *t, int x1, int y1, int x2, int y2, int colour)
+static void RegsFill(Surface *t, int x1, int y1, int x2, int y2, int colour)
 {
     RegsWait();
     BlitWrite(BLIT_DST_CTRL, BLIT_DST_16BPP | ((x1 & 1) ? BLIT_ODD_X : 0));
@@ -94,8 +93,7 @@ void RegsFill(Surface *t, int x1, int y1, int x2, int y2, int colour)
     BlitWrite(BLIT_STATUS, 1);
 }
 
-// A w x h copy that leaves the target alone where the source holds the key.
-void RegsCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t, int dx, int dy)
+static void RegsCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t, int dx, int dy)
 {
     RegsWait();
     BlitWrite(BLIT_DST_CTRL, BLIT_DST_16BPP | ((dx & 1) ? BLIT_ODD_X : 0));
@@ -112,7 +110,7 @@ void RegsCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t, int dx
 
 // The whole back buffer into the frame buffer the display shows. Nothing
 // waits for the copy, nor for the display's vertical blank.
-void RegsFlip()
+static void RegsFlip()
 {
     RegsWait();
     BlitWrite(BLIT_DST_CTRL, BLIT_DST_16BPP);
@@ -131,7 +129,7 @@ void RegsFlip()
 // upper memory must be written back before a blitter operation reads it.
 // The call (ARM Linux's private cache flush, start, end and flags in r0-r2)
 // is given the whole window, whichever surface asked.
-void RegsFlush()
+static void RegsFlush(const Surface *s)
 {
 #ifdef __arm__
     register uintptr_t start asm("r0") = (uintptr_t)UpperMem;
@@ -141,25 +139,4 @@ void RegsFlush()
 #endif
 }
 
-// The entry points of the portable code. Elsewhere than on the console they
-// are weak, so that a test can put itself in front of them and play the same
-// frames on this backend and on the software one.
-#ifdef PP_CONSOLE
-#define ENTRY
-#else
-#define ENTRY __attribute__((weak))
-#endif
-
-ENTRY void BackendFill(Surface *t, int x1, int y1, int x2, int y2, int colour)
-{
-    RegsFill(t, x1, y1, x2, y2, colour);
-}
-
-ENTRY void BackendCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t, int dx, int dy)
-{
-    RegsCopy(s, sx, sy, w, h, t, dx, dy);
-}
-
-ENTRY void BackendFlip() { RegsFlip(); }
-ENTRY void BackendWait() { RegsWait(); }
-ENTRY void BackendFlush(const Surface *s) { RegsFlush(); }
+const DisplayBackend RegsBackend = { RegsInit, RegsDestroy, RegsFill, RegsCopy, RegsFlip, RegsWait, RegsFlush };

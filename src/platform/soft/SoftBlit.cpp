@@ -167,18 +167,16 @@ const char *SoftBlitName(int path)
     return path >= 0 && path < SOFTBLIT_PATHS ? names[path] : "?";
 }
 
-void InitGP2xSurface()
-{
-    SoftBlitUse(SoftBlitBest());
-}
-
-void DestroyGP2xSurface() {}
-
 /*
 ** The backend
 */
 
-void BackendFill(Surface *t, int x1, int y1, int x2, int y2, int colour)
+static void SoftInit()
+{
+    SoftBlitUse(SoftBlitBest());
+}
+
+static void SoftFill(Surface *t, int x1, int y1, int x2, int y2, int colour)
 {
     int w = x2 - x1 + 1, h = y2 - y1 + 1;
     // Whole rows follow each other without gaps: one long run.
@@ -189,7 +187,7 @@ void BackendFill(Surface *t, int x1, int y1, int x2, int y2, int colour)
     Loops->Fill(t->Pixels + y1 * t->Width + x1, t->Width, w, h, (uint16_t)colour);
 }
 
-void BackendCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t, int dx, int dy)
+static void SoftCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t, int dx, int dy)
 {
     if (w == s->Width && w == t->Width) {
         w *= h;
@@ -200,12 +198,16 @@ void BackendCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t, int
 }
 
 // The back buffer goes to the frame buffer, which the display shows.
-void BackendFlip()
+static void SoftFlip()
 {
     uint16_t *fb = (uint16_t *)(UpperMem + FRAMEBUFFER_OFFSET);
     Loops->Copy(fb, (const uint16_t *)(UpperMem + BACKBUFFER_OFFSET), SCREEN_W * SCREEN_H);
     PlatformPresent(fb);
 }
 
-void BackendWait() {}
-void BackendFlush(const Surface *s) {}
+// Everything is done by the time a call returns, and the CPU has no cache
+// that another reader could miss.
+static void SoftNothing() {}
+static void SoftNoFlush(const Surface *s) {}
+
+const DisplayBackend SoftBackend = { SoftInit, SoftNothing, SoftFill, SoftCopy, SoftFlip, SoftNothing, SoftNoFlush };

@@ -27,14 +27,10 @@ int SoftCpuHasAvx2();
 
 // Switches the backend to a path (tests and benchmarks compare them). A path
 // this machine cannot run is refused: the answer is the path now in use.
-// Plain C names, so that a test built against another backend can ask
-// whether they are there at all.
-extern "C" {
 int SoftBlitUse(int path);
 int SoftBlitPath();
-// The best path this machine runs; InitGP2xSurface switches to it.
+// The best path this machine runs; the backend's start-up switches to it.
 int SoftBlitBest();
 const char *SoftBlitName(int path);
-}
 
 #endif
