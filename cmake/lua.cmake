@@ -1,12 +1,14 @@
 # The game's Lua: Debian's pristine 5.1.5 source, fetched at configure time
 # into the build tree, patched for 32-bit integer numbers, core and auxiliary
-# library only.
+# library only. The patch and the fetch script are found from this file's
+# own folder, so any build of the project includes it as it is.
+get_filename_component(LUA_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 set(LUA_TARBALL ${CMAKE_BINARY_DIR}/deps/lua5.1_5.1.5.orig.tar.gz)
-set(LUA_PATCH ${PROJECT_SOURCE_DIR}/lua/lua-int32.patch)
+set(LUA_PATCH ${LUA_ROOT}/lua/lua-int32.patch)
 set(LUA_DIR ${CMAKE_BINARY_DIR}/deps/lua-5.1.5)
 
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/deps)
-execute_process(COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/fetch-lua.sh ${LUA_TARBALL}
+execute_process(COMMAND sh ${LUA_ROOT}/scripts/fetch-lua.sh ${LUA_TARBALL}
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "Could not fetch the Lua 5.1.5 source (see above)")
