@@ -11,7 +11,8 @@ check() { echo "$SHA  $1" | sha256sum -c --status; }
 
 if [ -n "$PP_LUA_TARBALL" ] && [ -f "$PP_LUA_TARBALL" ]; then
     check "$PP_LUA_TARBALL" || { echo "$PP_LUA_TARBALL: wrong checksum" >&2; exit 1; }
-    cp "$PP_LUA_TARBALL" "$OUT"; exit 0
+    [ "$PP_LUA_TARBALL" -ef "$OUT" ] || cp "$PP_LUA_TARBALL" "$OUT"
+    exit 0
 fi
 if [ -f "$OUT" ] && check "$OUT"; then exit 0; fi
 
