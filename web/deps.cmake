@@ -6,48 +6,37 @@
 set(PP_DEPS ${CMAKE_BINARY_DIR}/deps)
 set(PP_DEB_SOURCES libsdl1.2 sdl-mixer1.2 zlib minizip libpng1.6)
 
-# Our own patches on top of Debian's: a source whose patch changed is
-# fetched and patched afresh.
-set(PP_DEB_PATCHES sdl-mixer1.2 ${CMAKE_CURRENT_LIST_DIR}/sdl/mixer-silence.patch)
-set(patches ${PP_DEB_PATCHES})
-while(patches)
-  list(POP_FRONT patches src patch)
-  file(SHA256 ${patch} hash)
-  set(mark ${PP_DEPS}/${src}/.patched)
-  if(EXISTS ${mark})
-    file(READ ${mark} done)
-    if(NOT done STREQUAL hash)
-      file(REMOVE_RECURSE ${PP_DEPS}/${src})
-    endif()
+set(SDL_DIR ${PP_DEPS}/libsdl1.2)
+set(MIXER_DIR ${PP_DEPS}/sdl-mixer1.2)
+set(ZLIB_DIR ${PP_DEPS}/zlib)
+set(MINIZIP_DIR ${PP_DEPS}/minizip)
+set(PNG_DIR ${PP_DEPS}/libpng1.6)
+
+# Our one patch on top of Debian's; a mixer source that carries another
+# version of it is fetched afresh.
+set(MIXER_PATCH ${CMAKE_CURRENT_LIST_DIR}/sdl/mixer-silence.patch)
+file(SHA256 ${MIXER_PATCH} patch_hash)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MIXER_PATCH})
+if(EXISTS ${MIXER_DIR}/.patched)
+  file(READ ${MIXER_DIR}/.patched done)
+  if(NOT done STREQUAL patch_hash)
+    file(REMOVE_RECURSE ${MIXER_DIR})
   endif()
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patch})
-endwhile()
+endif()
 
 execute_process(COMMAND sh ${PP_ROOT}/scripts/fetch-source.sh ${PP_DEPS} ${PP_DEB_SOURCES}
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "Could not fetch the Debian sources of ${PP_DEB_SOURCES} (see above)")
 endif()
-
-set(patches ${PP_DEB_PATCHES})
-while(patches)
-  list(POP_FRONT patches src patch)
-  file(SHA256 ${patch} hash)
-  if(NOT EXISTS ${PP_DEPS}/${src}/.patched)
-    execute_process(COMMAND patch -p1 -s -i ${patch} WORKING_DIRECTORY ${PP_DEPS}/${src}
-                    RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "Could not apply ${patch} to ${src}")
-    endif()
-    file(WRITE ${PP_DEPS}/${src}/.patched ${hash})
+if(NOT EXISTS ${MIXER_DIR}/.patched)
+  execute_process(COMMAND patch -p1 -s -i ${MIXER_PATCH} WORKING_DIRECTORY ${MIXER_DIR}
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "Could not apply ${MIXER_PATCH}")
   endif()
-endwhile()
-
-set(SDL_DIR ${PP_DEPS}/libsdl1.2)
-set(MIXER_DIR ${PP_DEPS}/sdl-mixer1.2)
-set(ZLIB_DIR ${PP_DEPS}/zlib)
-set(MINIZIP_DIR ${PP_DEPS}/minizip)
-set(PNG_DIR ${PP_DEPS}/libpng1.6)
+  file(WRITE ${MIXER_DIR}/.patched ${patch_hash})
+endif()
 
 # Headers as an install would lay them out: SDL's own beside the mixer's,
 # with our configuration in place of the one configure writes, and libpng's
