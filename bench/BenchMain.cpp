@@ -61,9 +61,9 @@ static CopyData Copies;
 
 static void MakeCopyData()
 {
-    Copies.screenSized = new Surface(320, 240);
+    Copies.screenSized = new Surface(SCREEN_W, SCREEN_H);
     Copies.wide = new Surface(480, 360);
-    Copies.sdlTarget = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+    Copies.sdlTarget = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 16, 0xF800, 0x07E0, 0x001F, 0);
 }
 
 static void CopyOurs(benchmark::State &st, int spread, int path, bool wide)
@@ -73,10 +73,10 @@ static void CopyOurs(benchmark::State &st, int spread, int path, bool wide)
     Paint(src, spread, 100 + spread);
     TVector from = wide ? TVector(80, 60) : TVector(0, 0);
     for (auto _ : st) {
-        src->Draw(from, TVector(320, 240), TVector(0, 0), NULL);
+        src->Draw(from, TVector(SCREEN_W, SCREEN_H), TVector(0, 0), NULL);
         benchmark::ClobberMemory();
     }
-    st.SetBytesProcessed((int64_t)st.iterations() * 320 * 240 * 2);
+    st.SetBytesProcessed((int64_t)st.iterations() * SCREEN_BYTES);
 }
 
 static void CopySdl(benchmark::State &st, int spread, bool rle)
@@ -88,7 +88,7 @@ static void CopySdl(benchmark::State &st, int spread, bool rle)
         SDL_BlitSurface(src, NULL, Copies.sdlTarget, NULL);
         benchmark::ClobberMemory();
     }
-    st.SetBytesProcessed((int64_t)st.iterations() * 320 * 240 * 2);
+    st.SetBytesProcessed((int64_t)st.iterations() * SCREEN_BYTES);
     SDL_FreeSurface(src);
 }
 
@@ -96,10 +96,10 @@ static void CopyMemcpy(benchmark::State &st)
 {
     Paint(Copies.screenSized, SPREAD_HALF, 100 + SPREAD_HALF);
     for (auto _ : st) {
-        memcpy(UpperMem + BACKBUFFER_OFFSET, Copies.screenSized->Pixels, 320 * 240 * 2);
+        memcpy(UpperMem + BACKBUFFER_OFFSET, Copies.screenSized->Pixels, SCREEN_BYTES);
         benchmark::ClobberMemory();
     }
-    st.SetBytesProcessed((int64_t)st.iterations() * 320 * 240 * 2);
+    st.SetBytesProcessed((int64_t)st.iterations() * SCREEN_BYTES);
 }
 
 /*
@@ -128,7 +128,7 @@ static void MakeCells()
     SDL_SetColorKey(SdlFont, SDL_SRCCOLORKEY, COLOUR_KEY);
     SdlFontRle = SdlCopyOf(Font);
     SDL_SetColorKey(SdlFontRle, SDL_SRCCOLORKEY | SDL_RLEACCEL, COLOUR_KEY);
-    SdlBack = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+    SdlBack = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 16, 0xF800, 0x07E0, 0x001F, 0);
 }
 
 static void GlyphsOurs(benchmark::State &st, int path)
@@ -170,8 +170,8 @@ static void SetForces(int n, const Surface *field)
                               TVector(w / 3, h / 2), TVector(2 * w / 3, h / 2), TVector(w / 2, h / 2) };
     for (int i = 0; (int)keep.size() < n; i++) {
         TForce f;
-        f.Loc = TVector(extra[i].X * 8192, extra[i].Y * 8192);
-        f.Radius = 100;
+        f.Loc = ToWorld(extra[i]);
+        f.Radius = FORCE_RADIUS;
         f.Power = i & 1 ? -25 : 30;
         keep.push_back(f);
     }
@@ -192,7 +192,7 @@ static double InReach()
         if (d->CrashTimer)
             continue;
         for (TForce *f : ForceList) {
-            TVector v((f->Loc.X - d->Loc.X) >> 13, (f->Loc.Y - d->Loc.Y) >> 13);
+            TVector v(ToPixels(f->Loc.X - d->Loc.X), ToPixels(f->Loc.Y - d->Loc.Y));
             near += v.VSize() < f->Radius;
             all++;
         }
@@ -210,13 +210,11 @@ static void Motion(benchmark::State &st, int forces)
     SetForces(forces, field);
     double reach = 0;
     for (int i = 0; i < 100; i++) {
-        for (TDot *d : DotList)
-            d->Tick(field);
+        StepDots(field);
         reach += InReach() / 100;
     }
     for (auto _ : st) {
-        for (size_t i = 0; i < DotList.size(); i++)
-            DotList[i]->Tick(field);
+        StepDots(field);
         benchmark::ClobberMemory();
     }
     st.counters["in_reach"] = reach;

@@ -256,7 +256,7 @@ int BenchStart()
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE) != 0)
         return 0;
-    if (!SDL_SetVideoMode(320, 240, 16, 0))
+    if (!SDL_SetVideoMode(SCREEN_W, SCREEN_H, 16, 0))
         return 0;
     InitGP2xSurface();
     InitUpperMem();

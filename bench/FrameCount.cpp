@@ -107,8 +107,8 @@ static void KeyedPicture(Surface *s, int spread)
 static void CountCopies()
 {
     static const char *const spreads[] = { "none", "half", "alternate", "all" };
-    Surface *pic = new Surface(320, 240);
-    SDL_Surface *target = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+    Surface *pic = new Surface(SCREEN_W, SCREEN_H);
+    SDL_Surface *target = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 16, 0xF800, 0x07E0, 0x001F, 0);
     for (int spread = 0; spread < 4; spread++) {
         KeyedPicture(pic, spread);
         SDL_Surface *keyed = SdlCopyOf(pic), *rle = SdlCopyOf(pic);
@@ -117,7 +117,7 @@ static void CountCopies()
         SDL_BlitSurface(rle, NULL, target, NULL);   // the encoding is not counted
         char name[64];
         snprintf(name, sizeof(name), "copy_%s_ours", spreads[spread]);
-        COUNT_COPIES(name, pic->Draw(TVector(0, 0), TVector(320, 240), TVector(0, 0), NULL));
+        COUNT_COPIES(name, DrawBackground(pic, TVector(0, 0)));
         snprintf(name, sizeof(name), "copy_%s_sdl", spreads[spread]);
         COUNT_COPIES(name, SDL_BlitSurface(keyed, NULL, target, NULL));
         snprintf(name, sizeof(name), "copy_%s_sdl_rle", spreads[spread]);
@@ -125,7 +125,7 @@ static void CountCopies()
         SDL_FreeSurface(keyed);
         SDL_FreeSurface(rle);
     }
-    COUNT_COPIES("copy_memcpy", memcpy(UpperMem + BACKBUFFER_OFFSET, pic->Pixels, 320 * 240 * 2));
+    COUNT_COPIES("copy_memcpy", memcpy(UpperMem + BACKBUFFER_OFFSET, pic->Pixels, SCREEN_BYTES));
     SDL_FreeSurface(target);
     delete pic;
 }
