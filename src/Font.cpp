@@ -4,7 +4,7 @@
 
 FontSurface *Font;
 
-FontSurface::FontSurface() : Surface("gfx/tinyfont.bmp") {}
+FontSurface::FontSurface(const char *sheet) : Surface(sheet) {}
 
 // Every byte moves the pen; bytes without a glyph take whatever cell the
 // formula lands on, or nothing where that falls off the sheet. Level names
@@ -30,9 +30,9 @@ void FontSurface::DrawIcon(TVector pos, int index)
     Draw(TVector(16 * index, 64), TVector(16, 16), TVector(pos.X - 8, pos.Y - 8), NULL);
 }
 
-void InitFont()
+void InitFont(const char *sheet)
 {
-    Font = new FontSurface();
+    Font = new FontSurface(sheet);
 }
 
 void DestroyFont()

@@ -22,9 +22,12 @@ static inline int FontShows(unsigned char c)
     return c >= 0x20 && c <= 0x5F;
 }
 
+// The sheet, relative to the game's data folder.
+#define FONT_SHEET "gfx/tinyfont.bmp"
+
 class FontSurface : public Surface {
 public:
-    FontSurface();
+    FontSurface(const char *sheet = FONT_SHEET);
 
     void DrawText(TVector pos, const char *text, int style);
     void DrawCenterText(TVector pos, const char *text, int style);
@@ -33,7 +36,7 @@ public:
 
 extern FontSurface *Font;
 
-void InitFont();
+void InitFont(const char *sheet = FONT_SHEET);
 void DestroyFont();
 
 #endif

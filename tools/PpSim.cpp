@@ -64,17 +64,14 @@ int main(int argc, char **argv)
     }
     if (!HeadlessStart())
         return 1;
-    // The font comes from the game's folder.
-    if (shot) {
-        std::string game = FindGameDir();
-        char back[4096];
-        if (!game.empty() && access((game + "/gfx/tinyfont.bmp").c_str(), R_OK) == 0 &&
-            getcwd(back, sizeof(back)) && chdir(game.c_str()) == 0) {
-            InitFont();
+    // The font comes from the game's folder; without it the shot has no icons or texts.
+    std::string game = FindGameDir();
+    if (shot && !game.empty()) {
+        std::string sheet = game + "/" FONT_SHEET;
+        if (access(sheet.c_str(), R_OK) == 0) {
+            InitFont(sheet.c_str());
             if (Font && Font->GetWidth() == 0)
                 DestroyFont();
-            if (chdir(back) != 0)
-                return 1;
         }
     }
 
