@@ -1,4 +1,4 @@
-// The kit's files: whole files read and written, and little-endian fields put into and read out of byte strings.
+// The kit's files: whole files read and written, little-endian fields in byte strings.
 #ifndef KIT_FILES_H
 #define KIT_FILES_H
 

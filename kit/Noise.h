@@ -1,4 +1,4 @@
-// The kit's noise: a hashed integer lattice, smooth value noise over it and octaves of that, the same for the splash and the level backdrops.
+// The kit's noise: the hashed lattice and value noise of the splash and the level backdrops.
 #ifndef KIT_NOISE_H
 #define KIT_NOISE_H
 

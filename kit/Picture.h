@@ -1,4 +1,4 @@
-// The kit's pictures: 8-bit RGB pictures made, read through SDL_image, taken from RGB565 frames, written as 24-bit BMP or PNG, and BMP headers with any fields for hostile inputs.
+// The kit's pictures: RGB pictures read and written as BMP or PNG, RGB565 frames, hostile BMP headers.
 #ifndef KIT_PICTURE_H
 #define KIT_PICTURE_H
 

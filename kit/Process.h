@@ -1,4 +1,4 @@
-// The kit's processes: a program started with its arguments, environment and working folder, or a fork running a function, its output read against a deadline, and many run side by side.
+// The kit's processes: programs and forks with their environment, folder, deadline and output.
 #ifndef KIT_PROCESS_H
 #define KIT_PROCESS_H
 
@@ -24,7 +24,7 @@ public:
     int fd = -1;            // the pipe, until its end is read
     std::string out;        // what it has written so far
     int status = -1;        // its wait status, once Wait has seen it end
-    bool timedOut = false;  // Wait or Run killed it at its deadline
+    bool timedOut = false;  // Wait killed it at its deadline
 
     Process() {}
     Process(Process &&other) noexcept;

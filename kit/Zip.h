@@ -1,4 +1,4 @@
-// The kit's zips: archives written with minizip with every step checked, and a member's packed data found for the tests that damage it.
+// The kit's zips: archives written with every step checked, and a member's packed data found.
 #ifndef KIT_ZIP_H
 #define KIT_ZIP_H
 
