@@ -11,6 +11,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 # The other build folders take the Lua source this one fetched.
 [ -n "${PP_LUA_TARBALL:-}" ] || export PP_LUA_TARBALL="$PWD/build/deps/lua5.1_5.1.5.orig.tar.gz"
+[ -n "${PP_DEB_SOURCE_DIR:-}" ] || export PP_DEB_SOURCE_DIR="$PWD/build/deps"
 (cd build && ctest --output-on-failure -j"$jobs")
 # The installed game in a real window, and the game built for a browser
 # page and played in headless Chromium.

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <stdlib.h>
 #include <zlib.h>
 
 Picture::Picture(int w, int h, int r, int g, int b) : W(w), H(h), Rgb((size_t)w * h * 3)
@@ -78,6 +79,124 @@ bool LoadPicture(const std::string &bytes, Picture *pic)
     return true;
 }
 
+static uint32_t GetBE(const std::string &b, size_t at)
+{
+    return (uint32_t)(uint8_t)b[at] << 24 | (uint8_t)b[at + 1] << 16 | (uint8_t)b[at + 2] << 8 | (uint8_t)b[at + 3];
+}
+
+static int Paeth(int a, int b, int c)
+{
+    int p = a + b - c, pa = abs(p - a), pb = abs(p - b), pc = abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+bool DecodePng(const std::string &bytes, Picture *pic)
+{
+    if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) != 0)
+        return false;
+    std::string ihdr, plte, idat;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        size_t len = GetBE(bytes, at);
+        if (at + 12 + len > bytes.size())
+            return false;
+        std::string type = bytes.substr(at + 4, 4), data = bytes.substr(at + 8, len);
+        if (type == "IHDR")
+            ihdr = data;
+        else if (type == "PLTE")
+            plte = data;
+        else if (type == "IDAT")
+            idat += data;
+        else if (type == "IEND")
+            break;
+        at += 12 + len;
+    }
+    if (ihdr.size() != 13)
+        return false;
+    int w = (int)GetBE(ihdr, 0), h = (int)GetBE(ihdr, 4);
+    int depth = (uint8_t)ihdr[8], type = (uint8_t)ihdr[9], interlace = (uint8_t)ihdr[12];
+    int channels = type == 0 || type == 3 ? 1 : type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 0;
+    if (w <= 0 || h <= 0 || channels == 0 || (long)w * h > 1 << 26)
+        return false;
+
+    std::string raw;
+    z_stream z = {};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = (Bytef *)idat.data();
+    z.avail_in = (uInt)idat.size();
+    int err = Z_OK;
+    while (err == Z_OK) {
+        char out[65536];
+        z.next_out = (Bytef *)out;
+        z.avail_out = sizeof(out);
+        err = inflate(&z, Z_NO_FLUSH);
+        raw.append(out, sizeof(out) - z.avail_out);
+    }
+    inflateEnd(&z);
+    if (err != Z_STREAM_END)
+        return false;
+
+    // Sample i of a row: a byte up to 8 bits, the high byte of 16.
+    auto sample = [depth](const uint8_t *row, long i) -> int {
+        if (depth == 16)
+            return row[2 * i];
+        return row[i * depth / 8] >> (8 - depth - (int)(i * depth % 8)) & ((1 << depth) - 1);
+    };
+    *pic = Picture(w, h, 0, 0, 0);
+    // Adam7's seven passes, or the whole picture as one.
+    static const int x0[8] = { 0, 4, 0, 2, 0, 1, 0, 0 }, dx[8] = { 8, 8, 4, 4, 2, 2, 1, 1 };
+    static const int y0[8] = { 0, 0, 4, 0, 2, 0, 1, 0 }, dy[8] = { 8, 8, 8, 4, 4, 2, 2, 1 };
+    int bpp = (depth * channels + 7) / 8;   // bytes a filter looks back
+    size_t at = 0;
+    for (int p = interlace ? 0 : 7; p < (interlace ? 7 : 8); p++) {
+        int pw = (w - x0[p] + dx[p] - 1) / dx[p], ph = (h - y0[p] + dy[p] - 1) / dy[p];
+        if (pw <= 0 || ph <= 0)
+            continue;
+        size_t rowBytes = ((size_t)pw * depth * channels + 7) / 8;
+        std::vector<uint8_t> prev(rowBytes, 0), row(rowBytes);
+        for (int y = 0; y < ph; y++) {
+            if (at + 1 + rowBytes > raw.size())
+                return false;
+            int filter = (uint8_t)raw[at];
+            for (size_t i = 0; i < rowBytes; i++) {
+                int a = i >= (size_t)bpp ? row[i - bpp] : 0, b = prev[i], c = i >= (size_t)bpp ? prev[i - bpp] : 0;
+                int x = (uint8_t)raw[at + 1 + i];
+                switch (filter) {
+                case 0: break;
+                case 1: x += a; break;
+                case 2: x += b; break;
+                case 3: x += (a + b) / 2; break;
+                case 4: x += Paeth(a, b, c); break;
+                default: return false;
+                }
+                row[i] = (uint8_t)x;
+            }
+            at += 1 + rowBytes;
+            for (int i = 0; i < pw; i++) {
+                int r, g, b;
+                if (type == 3) {
+                    int k = sample(row.data(), i);
+                    if ((size_t)k * 3 + 2 >= plte.size())
+                        return false;
+                    r = (uint8_t)plte[3 * k], g = (uint8_t)plte[3 * k + 1], b = (uint8_t)plte[3 * k + 2];
+                } else if (type == 0 || type == 4) {
+                    int v = sample(row.data(), (long)i * channels);
+                    if (depth < 8)
+                        v = v * 255 / ((1 << depth) - 1);
+                    r = g = b = v;
+                } else {
+                    r = sample(row.data(), (long)i * channels);
+                    g = sample(row.data(), (long)i * channels + 1);
+                    b = sample(row.data(), (long)i * channels + 2);
+                }
+                pic->Set(x0[p] + i * dx[p], y0[p] + y * dy[p], r, g, b);
+            }
+            prev = row;
+        }
+    }
+    return true;
+}
+
 std::string BmpFile(const BmpHeader &head, const std::string &body)
 {
     std::string b = "BM";
@@ -126,12 +245,14 @@ static void PutBE(std::string &v, uint32_t x)
         v += (char)(x >> (8 * i));
 }
 
-static void PngChunk(std::string &v, const char *type, const std::string &data)
+std::string PngChunk(const char *type, const std::string &data)
 {
+    std::string v;
     PutBE(v, (uint32_t)data.size());
     std::string body = std::string(type, 4) + data;
     v += body;
     PutBE(v, (uint32_t)crc32(crc32(0L, Z_NULL, 0), (const Bytef *)body.data(), (uInt)body.size()));
+    return v;
 }
 
 // 8-bit truecolour, no interlace; filter type 1 (each byte minus the one a
@@ -157,10 +278,7 @@ std::string PngBytes(const Picture &pic)
     PutBE(ihdr, (uint32_t)pic.H);
     ihdr += std::string("\x08\x02\x00\x00\x00", 5);   // 8 bits, RGB, deflate, adaptive filters, no interlace
     std::string v("\x89PNG\r\n\x1a\n", 8);
-    PngChunk(v, "IHDR", ihdr);
-    PngChunk(v, "IDAT", packed);
-    PngChunk(v, "IEND", "");
-    return v;
+    return v + PngChunk("IHDR", ihdr) + PngChunk("IDAT", packed) + PngChunk("IEND", "");
 }
 
 bool WriteBmp(const std::string &path, const Picture &pic)

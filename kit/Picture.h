@@ -1,4 +1,4 @@
-// The kit's pictures: RGB pictures read and written as BMP or PNG, RGB565 frames, hostile BMP headers.
+// The kit's pictures: RGB pictures read and written as BMP or PNG, decoded from PNG on our own, RGB565 frames, hostile BMP headers and PNG chunks.
 #ifndef KIT_PICTURE_H
 #define KIT_PICTURE_H
 
@@ -32,12 +32,23 @@ int Rgb565(uint32_t rgb);
 // Any picture SDL_image reads; false when it reads none.
 bool LoadPicture(const std::string &bytes, Picture *pic);
 
+// A PNG decoded here, apart from libpng and SDL_image, to check what they
+// make of it: every colour type, bit depth and interlace PNG has; samples
+// of 16 bits keep their high byte, grey levels below 8 bits are scaled to
+// 0..255, and alpha and ancillary chunks are ignored. False when the file
+// is not such a PNG.
+bool DecodePng(const std::string &bytes, Picture *pic);
+
 // An uncompressed bottom-up 24-bit BMP at 72 dots per inch.
 std::string BmpBytes(const Picture &pic);
 
 // A 24-bit PNG at deflate level 9, every row filtered by its left
 // neighbour; empty when zlib fails.
 std::string PngBytes(const Picture &pic);
+
+// A PNG chunk: its length, type, data and CRC. With PngBytes it makes
+// hostile PNGs: chunks put where a test wants them.
+std::string PngChunk(const char *type, const std::string &data);
 
 // The file forms; false when the picture or the file cannot be written.
 bool WriteBmp(const std::string &path, const Picture &pic);

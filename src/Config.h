@@ -63,13 +63,13 @@
 #define SCRIPT_HOOK_EVERY 1000
 #define SCRIPT_MAX_MS 500
 
-// A pack's picture is decoded only when its header promises one that upper
-// memory can hold: at most this wide and high, and once its rows are
-// padded no larger than upper memory's longest free run (the 17412 blocks
-// below the frame buffer). A PNG file is refused beyond PNG_MAX_BYTES,
-// whatever it claims.
-#define PICTURE_MAX_SIDE 8192
+// A pack's picture is decoded only when upper memory can hold it: once its
+// rows are padded, no larger than upper memory's longest free run (the
+// 17412 blocks below the frame buffer). A BMP's pixel data must start
+// within BMP_MAX_GAP bytes of its headers, bit masks and palette; a PNG
+// file is refused beyond PNG_MAX_BYTES, whatever it claims.
 #define PICTURE_MAX_BYTES (17412u * 1024u)
+#define BMP_MAX_GAP 1024
 #define PNG_MAX_BYTES (64u * 1024u * 1024u)
 
 /*

@@ -3,9 +3,11 @@
 #include "Platform.h"
 
 #include <SDL_image.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <zlib.h>
 
 static inline int Min(int a, int b) { return a < b ? a : b; }
 static inline int Max(int a, int b) { return a > b ? a : b; }
@@ -85,9 +87,13 @@ Surface::Surface(const char *path)
 }
 
 // Pack pictures come from strangers. Only the two formats packs use are
-// decoded, and only once their header promises a picture that upper memory
-// could hold (PICTURE_MAX_*), so a hostile header costs neither memory nor
-// time.
+// decoded, BMP and PNG, and only once their headers promise a picture that
+// upper memory can hold (PICTURE_MAX_BYTES). The decoder then reads them
+// through a window that hands it no more than such a picture needs: the
+// pixel data of a BMP, the chunks of a PNG that make its pixels. So what a
+// hostile file holds beyond its picture costs neither memory nor time.
+
+int PictureProblem;
 
 static uint32_t Get16(const uint8_t *p) { return p[0] | p[1] << 8; }
 static uint32_t Get32(const uint8_t *p) { return Get16(p) | Get16(p + 2) << 16; }
@@ -95,15 +101,193 @@ static uint32_t Get32BE(const uint8_t *p) { return (uint32_t)p[0] << 24 | p[1] <
 
 static int PictureFits(int64_t w, int64_t h)
 {
-    if (w <= 0 || h <= 0 || w > PICTURE_MAX_SIDE || h > PICTURE_MAX_SIDE)
+    if (w <= 0 || h <= 0 || w > PICTURE_MAX_BYTES || h > PICTURE_MAX_BYTES)
         return 0;
     return ((w + 3) & ~3) * h * 2 <= PICTURE_MAX_BYTES;
 }
 
-static int BmpHeaderSound(const uint8_t *b, int n)
+// Fails the picture for why; always NULL.
+static SDL_Surface *Refuse(int why)
+{
+    PictureProblem = why;
+    return NULL;
+}
+
+/*
+** The window: a stream over the source that ends Limit bytes after where
+** it began and remembers whether the source ran dry before that. Reads
+** answer whole objects, as SDL's own streams do; seeks go forward only, as
+** far as the window reaches.
+*/
+
+struct Window {
+    SDL_RWops *Source;
+    int Start;        // the source's position where the window begins
+    int Pos, Limit;
+    int Dry;
+    // PNG only: its colour type, the chunk bytes still to pass on, and the
+    // chunk header waiting to be handed out before them.
+    int Png, ColourType, Passing, HeadLeft, Done;
+    uint8_t Head[8];
+};
+
+static int ReadSource(Window *w, uint8_t *p, int n)
+{
+    int got = 0;
+    while (got < n) {
+        int r = SDL_RWread(w->Source, p + got, 1, n - got);
+        if (r <= 0) {
+            w->Dry = 1;
+            break;
+        }
+        got += r;
+    }
+    return got;
+}
+
+static int SkipSource(Window *w, uint32_t n)
+{
+    uint8_t scratch[4096];
+    while (n > 0) {
+        int want = n < sizeof(scratch) ? (int)n : (int)sizeof(scratch);
+        if (ReadSource(w, scratch, want) != want)
+            return 0;
+        n -= (uint32_t)want;
+    }
+    return 1;
+}
+
+// The critical chunks, and the one ancillary chunk SDL_image takes pixels
+// from: a colour key or alpha for a palette or RGB picture (it makes
+// garbage of a grey picture's, and the game draws no alpha). Every other
+// chunk is dropped.
+static int PngKept(const uint8_t *type, int colourType)
+{
+    static const char *const kept[] = { "IHDR", "PLTE", "IDAT", "IEND" };
+    for (int i = 0; i < 4; i++)
+        if (memcmp(type, kept[i], 4) == 0)
+            return 1;
+    return memcmp(type, "tRNS", 4) == 0 && (colourType == 2 || colourType == 3);
+}
+
+// The next bytes a PNG's decoder is given: the signature, then the kept
+// chunks whole, up to IEND.
+static int ReadPng(Window *w, uint8_t *p, int n)
+{
+    int got = 0;
+    while (got < n) {
+        if (w->HeadLeft > 0) {
+            int k = Min(w->HeadLeft, n - got);
+            memcpy(p + got, w->Head + 8 - w->HeadLeft, k);
+            w->HeadLeft -= k;
+            got += k;
+        } else if (w->Passing > 0) {
+            int k = ReadSource(w, p + got, Min(w->Passing, n - got));
+            w->Passing -= k;
+            got += k;
+            if (w->Dry)
+                break;
+        } else if (w->Done || ReadSource(w, w->Head, 8) != 8) {
+            break;
+        } else {
+            uint32_t len = Get32BE(w->Head);
+            if (len > PNG_MAX_BYTES) {
+                w->Dry = 1;
+                break;
+            }
+            if (PngKept(w->Head + 4, w->ColourType)) {
+                w->HeadLeft = 8;
+                w->Passing = (int)len + 4;   // the data and its CRC
+                w->Done = memcmp(w->Head + 4, "IEND", 4) == 0;
+            } else if (!SkipSource(w, len + 4)) {
+                break;
+            }
+        }
+    }
+    return got;
+}
+
+static int WindowRead(SDL_RWops *rw, void *ptr, int size, int maxnum)
+{
+    Window *w = (Window *)rw->hidden.unknown.data1;
+    if (size <= 0 || maxnum <= 0)
+        return 0;
+    int room = (w->Limit - w->Pos) / size;
+    int n = (maxnum < room ? maxnum : room) * size;
+    int got = w->Png ? ReadPng(w, (uint8_t *)ptr, n) : ReadSource(w, (uint8_t *)ptr, n);
+    w->Pos += got;
+    return got / size;
+}
+
+// A seek back starts the source again from where the window began.
+static int WindowSeek(SDL_RWops *rw, int offset, int whence)
+{
+    Window *w = (Window *)rw->hidden.unknown.data1;
+    int to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? w->Pos + offset : -1;
+    if (to < 0 || to > w->Limit || (w->Png && to != w->Pos))
+        return -1;
+    if (to < w->Pos) {
+        if (SDL_RWseek(w->Source, w->Start, SEEK_SET) < 0)
+            return -1;
+        w->Pos = 0;
+    }
+    if (!SkipSource(w, (uint32_t)(to - w->Pos)))
+        return -1;
+    w->Pos = to;
+    return to;
+}
+
+static int WindowWrite(SDL_RWops *rw, const void *ptr, int size, int num)
+{
+    return -1;
+}
+
+static int WindowClose(SDL_RWops *rw)
+{
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+// Decodes the picture at start, the source's position, through a window of
+// limit bytes, as a BMP (png 0) or as a PNG of colour type png - 1; NULL when the decoder fails, or when whole is set and the
+// source ends inside the window.
+static SDL_Surface *DecodeThrough(SDL_RWops *source, int start, int limit, int png, int whole)
+{
+    Window w = {};
+    w.Source = source;
+    w.Start = start;
+    w.Limit = limit;
+    w.Png = png > 0;
+    w.ColourType = png - 1;
+    w.Passing = png ? 8 : 0;   // the signature
+    SDL_RWops *rw = SDL_AllocRW();
+    if (!rw)
+        return Refuse(PICTURE_UNSOUND);
+    rw->read = WindowRead;
+    rw->seek = WindowSeek;
+    rw->write = WindowWrite;
+    rw->close = WindowClose;
+    rw->hidden.unknown.data1 = &w;
+    SDL_Surface *pic = png ? IMG_LoadPNG_RW(rw) : IMG_LoadBMP_RW(rw);
+    SDL_RWclose(rw);
+    if (pic && w.Dry && whole) {
+        SDL_FreeSurface(pic);
+        pic = NULL;
+    }
+    return pic ? pic : Refuse(PICTURE_UNSOUND);
+}
+
+/*
+** BMP: the headers must describe a picture SDL_image draws and upper
+** memory holds; the pixel data must start right after the headers, the bit
+** masks and the palette (writers may leave BMP_MAX_GAP bytes between) and
+** lie within the member.
+*/
+
+static SDL_Surface *LoadBmp(SDL_RWops *rw, int start, const uint8_t *b, int n)
 {
     if (n < 26)
-        return 0;
+        return Refuse(PICTURE_UNSOUND);
     uint32_t offset = Get32(b + 10), info = Get32(b + 14);
     int64_t w, h;
     uint32_t planes, bits, compression = 0, colours = 0;
@@ -122,94 +306,187 @@ static int BmpHeaderSound(const uint8_t *b, int n)
         compression = Get32(b + 30);
         colours = Get32(b + 46);
     } else {
-        return 0;
+        return Refuse(PICTURE_UNSOUND);
     }
-    if (planes != 1 || !PictureFits(w, h))
-        return 0;
+    if (planes != 1)
+        return Refuse(PICTURE_UNSOUND);
+    if (!PictureFits(w, h))
+        return Refuse(PICTURE_TOO_LARGE);
     switch (bits) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return 0;
+    default: return Refuse(PICTURE_UNSOUND);
     }
     switch (compression) {
     case 0: break;
-    case 1: if (bits != 8) return 0; break;
-    case 2: if (bits != 4) return 0; break;
-    case 3: if (bits != 16 && bits != 32) return 0; break;
-    default: return 0;
+    case 1: if (bits != 8) return Refuse(PICTURE_UNSOUND); break;
+    case 2: if (bits != 4) return Refuse(PICTURE_UNSOUND); break;
+    case 3: if (bits != 16 && bits != 32) return Refuse(PICTURE_UNSOUND); break;
+    default: return Refuse(PICTURE_UNSOUND);
     }
     // Up to 8 bits a pixel the picture needs a palette, which lies between
-    // the headers and the pixel data.
+    // the headers and the pixel data; bit fields may put three or four masks
+    // there.
+    uint32_t first = 14 + info, extra = compression == 3 ? 16 : 0;
     if (bits <= 8) {
         uint32_t need = colours ? colours : 1u << bits;
-        if (need > 1u << bits || offset < 14 + info + need * (info == 12 ? 3 : 4))
-            return 0;
+        if (need > 1u << bits)
+            return Refuse(PICTURE_UNSOUND);
+        first += need * (info == 12 ? 3 : 4);
     }
-    return offset >= 14 + info;
+    if (offset < first || offset > first + extra + BMP_MAX_GAP)
+        return Refuse(PICTURE_UNSOUND);
+    // Rows are padded to 4 bytes and must all be there. Run-length data
+    // takes at most 2 bytes a pixel (runs of one), an end-of-line mark a row
+    // and the end mark; SDL_image reads on past its end where it has none.
+    int rle = compression == 1 || compression == 2;
+    int64_t data = rle ? 2 * w * h + 2 * h + 2 : (w * bits + 31) / 32 * 4 * h;
+    if (offset + data > INT_MAX)
+        return Refuse(PICTURE_TOO_LARGE);
+    return DecodeThrough(rw, start, (int)(offset + data), 0, !rle);
 }
 
-// SDL_image's PNG reader never looks at what a read returned, so a chunk
-// that claims more bytes than the picture holds has libpng grind through
-// stale buffers for seconds. The chunks are walked first, by reading them:
-// each must be there whole, the walk must reach IEND, and the whole file
-// must stay under a size that no picture upper memory can hold needs
-// (PNG_MAX_BYTES).
+/*
+** PNG: walked first, chunk by chunk, by reading it: IHDR must describe a
+** picture upper memory holds, every chunk must be there whole, the walk
+** must reach IEND, and the file must stay under PNG_MAX_BYTES. The image
+** data is inflated on the way and may not come to more than the picture's
+** rows need (SDL_image's reader ignores short reads, and libpng inflates
+** whatever follows the rows). Then the decoder reads the file again through
+** a window that passes on only the chunks the pixels need, so text,
+** profile and other ancillary chunks, which libpng would inflate or keep,
+** never reach it.
+*/
 
-static int ReadAway(SDL_RWops *rw, uint32_t n)
+// The bytes of filtered rows that IHDR's picture inflates to; 0 when IHDR
+// describes no picture that PNG allows.
+static uint64_t PngRowBytes(const uint8_t *ihdr)
 {
-    uint8_t scratch[4096];
-    while (n > 0) {
-        int want = n < sizeof(scratch) ? (int)n : (int)sizeof(scratch);
-        int got = SDL_RWread(rw, scratch, 1, want);
-        if (got <= 0)
-            return 0;
-        n -= (uint32_t)got;
+    uint32_t w = Get32BE(ihdr), h = Get32BE(ihdr + 4);
+    int depth = ihdr[8], type = ihdr[9], interlace = ihdr[12];
+    int channels;
+    switch (type) {
+    case 0: channels = 1; if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return 0; break;
+    case 3: channels = 1; if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return 0; break;
+    case 2: channels = 3; if (depth != 8 && depth != 16) return 0; break;
+    case 4: channels = 2; if (depth != 8 && depth != 16) return 0; break;
+    case 6: channels = 4; if (depth != 8 && depth != 16) return 0; break;
+    default: return 0;
     }
-    return 1;
-}
-
-static int PngChunksWhole(SDL_RWops *rw)
-{
-    uint32_t total = 8;
-    if (!ReadAway(rw, 8))   // the signature
+    if (ihdr[10] != 0 || ihdr[11] != 0 || interlace > 1)
         return 0;
+    // A row is a filter byte and the row's samples; each pass of Adam7 is a
+    // picture of its own.
+    static const uint8_t x0[7] = { 0, 4, 0, 2, 0, 1, 0 }, dx[7] = { 8, 8, 4, 4, 2, 2, 1 };
+    static const uint8_t y0[7] = { 0, 0, 4, 0, 2, 0, 1 }, dy[7] = { 8, 8, 8, 4, 4, 2, 2 };
+    uint64_t bits = (uint64_t)depth * channels, total = 0;
+    if (!interlace)
+        return h * (1 + (w * bits + 7) / 8);
+    for (int p = 0; p < 7; p++) {
+        uint64_t pw = (w + dx[p] - 1 - x0[p]) / dx[p], ph = (h + dy[p] - 1 - y0[p]) / dy[p];
+        if (pw > 0 && ph > 0)
+            total += ph * (1 + (pw * bits + 7) / 8);
+    }
+    return total;
+}
+
+static int PngWalk(SDL_RWops *rw, int *colourType)
+{
+    Window w = {};
+    w.Source = rw;
+    uint8_t sig[8], h[8], ihdr[13];
+    if (ReadSource(&w, sig, 8) != 8 || ReadSource(&w, h, 8) != 8 || Get32BE(h) != 13 ||
+        memcmp(h + 4, "IHDR", 4) != 0 || ReadSource(&w, ihdr, 13) != 13 || !SkipSource(&w, 4))
+        return PICTURE_UNSOUND;
+    if (!PictureFits(Get32BE(ihdr), Get32BE(ihdr + 4)))
+        return PICTURE_TOO_LARGE;
+    uint64_t need = PngRowBytes(ihdr);
+    if (need == 0)
+        return PICTURE_UNSOUND;
+    *colourType = ihdr[9];
+
+    z_stream z = {};
+    if (inflateInit(&z) != Z_OK)
+        return PICTURE_UNSOUND;
+    int result = PICTURE_UNSOUND, ended = 0;
+    uint32_t total = 8 + 25;
+    uint8_t in[4096], out[16384];
     for (;;) {
-        uint8_t h[8];
-        if (SDL_RWread(rw, h, 1, 8) != 8)
-            return 0;
+        if (ReadSource(&w, h, 8) != 8)
+            break;
         uint32_t len = Get32BE(h);
         if (len > PNG_MAX_BYTES || total + len + 12 > PNG_MAX_BYTES)
-            return 0;
+            break;
         total += len + 12;
-        if (!ReadAway(rw, len + 4))   // the data and its CRC
-            return 0;
-        if (memcmp(h + 4, "IEND", 4) == 0)
-            return 1;
+        if (memcmp(h + 4, "IEND", 4) == 0) {
+            if (SkipSource(&w, len + 4))
+                result = PICTURE_OK;
+            break;
+        }
+        // An unknown critical chunk: libpng refuses the picture too.
+        if (!PngKept(h + 4, *colourType) && !(h[4] & 0x20))
+            break;
+        if (memcmp(h + 4, "IDAT", 4) != 0) {
+            if (!SkipSource(&w, len + 4))
+                break;
+            continue;
+        }
+        int bad = 0;
+        while (len > 0 && !bad) {
+            int k = ReadSource(&w, in, (int)Min((int)len, (int)sizeof(in)));
+            if (k <= 0) {
+                bad = 1;
+                break;
+            }
+            len -= (uint32_t)k;
+            // Once the stream has ended, libpng reads on without inflating.
+            z.next_in = in;
+            z.avail_in = (uInt)k;
+            while (z.avail_in > 0 && !ended) {
+                z.next_out = out;
+                z.avail_out = sizeof(out);
+                int err = inflate(&z, Z_NO_FLUSH);
+                if (z.total_out > need || (err != Z_OK && err != Z_STREAM_END && err != Z_BUF_ERROR)) {
+                    bad = 1;
+                    break;
+                }
+                ended = err == Z_STREAM_END;
+                if (err == Z_BUF_ERROR)
+                    break;
+            }
+        }
+        if (bad || !SkipSource(&w, 4))
+            break;
     }
+    inflateEnd(&z);
+    return result;
 }
 
-static SDL_Surface *LoadPackPicture(SDL_RWops *rw)
+static SDL_Surface *LoadPng(SDL_RWops *rw, int start)
+{
+    int type, why = PngWalk(rw, &type);
+    if (why != PICTURE_OK)
+        return Refuse(why);
+    if (SDL_RWseek(rw, start, SEEK_SET) < 0)
+        return Refuse(PICTURE_UNSOUND);
+    return DecodeThrough(rw, start, INT_MAX, 1 + type, 1);
+}
+
+SDL_Surface *LoadPackPicture(SDL_RWops *rw)
 {
     static const uint8_t png[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
     uint8_t head[64];
+    PictureProblem = PICTURE_OK;
     int start = SDL_RWtell(rw);
     if (start < 0)
-        return NULL;
+        return Refuse(PICTURE_UNSOUND);
     int n = SDL_RWread(rw, head, 1, sizeof(head));
     if (n <= 0 || SDL_RWseek(rw, start, SEEK_SET) < 0)
-        return NULL;
-    if (n >= 24 && memcmp(head, png, 8) == 0 && memcmp(head + 12, "IHDR", 4) == 0) {
-        if (!PictureFits(Get32BE(head + 16), Get32BE(head + 20)))
-            return NULL;
-        if (!PngChunksWhole(rw) || SDL_RWseek(rw, start, SEEK_SET) < 0)
-            return NULL;
-        return IMG_LoadPNG_RW(rw);
-    }
-    if (n >= 2 && head[0] == 'B' && head[1] == 'M') {
-        if (!BmpHeaderSound(head, n))
-            return NULL;
-        return IMG_LoadBMP_RW(rw);
-    }
-    return NULL;
+        return Refuse(PICTURE_NOT_BMP_OR_PNG);
+    if (n >= 8 && memcmp(head, png, 8) == 0)
+        return LoadPng(rw, start);
+    if (n >= 2 && head[0] == 'B' && head[1] == 'M')
+        return LoadBmp(rw, start, head, n);
+    return Refuse(PICTURE_NOT_BMP_OR_PNG);
 }
 
 Surface::Surface(SDL_RWops *stream, int quiet)

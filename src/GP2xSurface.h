@@ -50,6 +50,13 @@ private:
     void MakeEmpty();
 };
 
+// A pack's picture decoded as the stream constructor decodes it: BMP or PNG
+// only, and only what upper memory can hold. The stream is left open; NULL
+// when the picture is refused, and PictureProblem then says why.
+SDL_Surface *LoadPackPicture(SDL_RWops *rw);
+enum { PICTURE_OK, PICTURE_NOT_BMP_OR_PNG, PICTURE_TOO_LARGE, PICTURE_UNSOUND };
+extern int PictureProblem;
+
 // The build's display backend (GameBackend of Platform.h), put in use and
 // started; and stopped.
 void InitGP2xSurface();

@@ -77,6 +77,24 @@ std::string HostileBmp(int32_t w, int32_t h, int bits, size_t data)
     return BmpFile({ w, h, bits }, std::string(data, '\x55'));
 }
 
+// A PNG with chunks put right after its header.
+std::string PngWith(const Picture &pic, const std::string &chunks)
+{
+    std::string png = PngBytes(pic);
+    return png.insert(8 + 25, chunks);
+}
+
+// n bytes of c, deflated as a zlib stream.
+std::string Deflated(size_t n, char c)
+{
+    std::string raw(n, c);
+    uLongf size = compressBound(raw.size());
+    std::string packed(size, '\0');
+    compress2((Bytef *)&packed[0], &size, (const Bytef *)raw.data(), raw.size(), 9);
+    packed.resize(size);
+    return packed;
+}
+
 std::string Backdrop(int w, int h)
 {
     return BmpBytes(Picture(w, h, [](int x, int y) { return (uint32_t)(x * 7 + y * 3) << 8; }));
@@ -117,6 +135,14 @@ bool BlocksAsAtStart()
     return memcmp(StartBlocks, TakenSize, sizeof(StartBlocks)) == 0;
 }
 
+// CPU time this process has used, user and system.
+long CpuMs()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000L + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
 long PeakKb()
 {
     struct rusage u;
@@ -146,7 +172,7 @@ class Hostile : public LoopTest {
 public:
     std::string card, dir, out, err;
     Process game;
-    long peakBefore = 0;
+    long peakBefore = 0, cpuBefore = 0;
     int calls = 0, played = 0;
     // MUSIC rows may act between two calls of the player.
     std::function<void(int call)> between;
@@ -215,6 +241,7 @@ public:
     void Run(const Row &r)
     {
         peakBefore = PeakKb();
+        cpuBefore = CpuMs();
         switch (r.kind) {
         case LEVEL:
             Capture();
@@ -413,6 +440,80 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
           { "Failed to load from RWops", "Running main loop...",
             // the empty surface, destroyed at the end of the level
             "UpperFree of not UpperMalloced mem: (nil)" }, {} },
+        { "a PNG with 1,000 text chunks, each inflating to 4 MiB", LEVEL,
+          [](Hostile &h) {
+              std::string text = PngChunk("zTXt", std::string("Comment\0\0", 9) + Deflated(4 << 20, 'a')), all;
+              for (int i = 0; i < 1000; i++)
+                  all += text;
+              h.Put("x.zip", Level1(PngWith(Picture(64, 48, 90, 30, 200), all), FreeField(64, 48), GoodScript));
+          },
+          { "Running main loop..." }, { "Failed" },
+          [](Hostile &h) {
+              // The decoder never sees them: the 4 GiB they hold cost seconds.
+              EXPECT_LT(CpuMs() - h.cpuBefore, 1000) << "ms of CPU for the level";
+              EXPECT_LT(PeakKb() - h.peakBefore, 64 * 1024) << "kB more at the peak";
+          } },
+        { "a PNG whose image data inflates past its rows", LEVEL,
+          [](Hostile &h) {
+              // An 8 x 8 grey picture needs 8 rows of a filter byte and 8
+              // samples; 64 MiB follow.
+              std::string ihdr;
+              PutLE(ihdr, 0, 0x08000000, 4);
+              PutLE(ihdr, 4, 0x08000000, 4);
+              ihdr += std::string("\x08\x00\x00\x00\x00", 5);
+              std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
+                                PngChunk("IDAT", Deflated(72 + (64 << 20), 0)) + PngChunk("IEND", "");
+              h.Put("x.zip", Level1(png, FreeField(64, 48), GoodScript));
+          },
+          { "Failed to load from RWops", "Running main loop...",
+            "UpperFree of not UpperMalloced mem: (nil)" }, {},
+          [](Hostile &h) { EXPECT_LT(CpuMs() - h.cpuBefore, 1000) << "ms of CPU for the level"; } },
+        { "a BMP whose pixel data starts further than BMP_MAX_GAP past its headers", LEVEL,
+          [](Hostile &h) {
+              BmpHeader far;
+              far.w = far.h = 8;
+              far.offset = 54 + BMP_MAX_GAP + 1;
+              h.Put("x.zip", Level1(BmpFile(far, std::string(BMP_MAX_GAP + 1 + 8 * 24, 'x')), FreeField(64, 48),
+                                     GoodScript));
+          },
+          { "Failed to load from RWops", "Running main loop...",
+            "UpperFree of not UpperMalloced mem: (nil)" }, {} },
+        { "a BMP whose pixel data starts BMP_MAX_GAP past its headers", LEVEL,
+          [](Hostile &h) {
+              BmpHeader near;
+              near.w = near.h = 8;
+              near.offset = 54 + BMP_MAX_GAP;
+              h.Put("x.zip", Level1(BmpFile(near, std::string(BMP_MAX_GAP + 8 * 24, 'x')), FreeField(64, 48),
+                                     GoodScript));
+          },
+          { "Running main loop..." }, { "Failed" } },
+        { "run-length data far longer than its picture", LEVEL,
+          [](Hostile &h) {
+              // An 8 x 8 picture of 8 MiB of single-pixel runs, then the end mark.
+              BmpHeader rle;
+              rle.w = rle.h = 8;
+              rle.bits = 8;
+              rle.compression = 1;
+              rle.offset = 54 + 1024;
+              std::string runs;
+              for (int i = 0; i < 4 << 20; i++)
+                  runs += std::string("\x01\x00", 2);
+              h.Put("x.zip", Level1(BmpFile(rle, std::string(1024, '\0') + runs + std::string("\0\1", 2)),
+                                     FreeField(64, 48), GoodScript));
+          },
+          { "Failed to load from RWops", "Running main loop...",
+            "UpperFree of not UpperMalloced mem: (nil)" }, {} },
+        { "a level 8,200 x 240", LEVEL,
+          [](Hostile &h) {
+              // Upper memory holds both pictures (3.9 MB each); a goal stands
+              // across the stream's path.
+              auto field = [](int x, int) { return (uint32_t)(x >= 60 && x < 64 ? 0 : FREE_RGB); };
+              h.Put("x.zip", Level1(Backdrop(8200, 240), BmpBytes(Picture(8200, 240, field)),
+                                     "Start(20, 120, 0, 0, 4) Succes(50) Force(8000, 120, 0) LevelName('WIDE')"));
+          },
+          { "Running main loop..." }, { "Failed", "UpperMalloc" },
+          [](Hostile &h) { EXPECT_GT(FinishCount, 0) << "dots reach the goal"; },
+          40 },
         { "a field map 0 wide with Wrap set", LEVEL,
           [](Hostile &h) {
               h.Put("x.zip", Level1(Backdrop(64, 48), HostileBmp(0, 48, 24, 64),

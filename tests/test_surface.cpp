@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <stdio.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "GP2xSurface.h"
 #include "GP2xUpperMemory.h"
 #include "Platform.h"
+#include "ZipRWops.h"
+#include "kit/Files.h"
 #include "kit/Picture.h"
+#include "kit/Zip.h"
 
 // Each test starts with a fresh block table and a back buffer of 0x1111.
 class Surfaces : public ::testing::Test {
@@ -327,4 +331,53 @@ TEST_F(Surfaces, PackPicturesAreCheckedBeforeDecoding)
     Surface s(SDL_RWFromFile(path.c_str(), "rb"));
     EXPECT_EQ(s.GetWidth(), 8);
     EXPECT_EQ(s.GetPixel(TVector(5, 4)), 0xFFFF);
+}
+
+// Valid pictures keep their pixels through the pack loader, whatever chunks
+// it drops: every picture of PngSuite and of libpng's own test set (all
+// colour types, bit depths, interlacing, gamma, sRGB, transparency and
+// background chunks), read from a stored member, against our own decoder.
+// libpng's crashers, damaged on purpose, are refused, or load with their
+// pixels where the damage lies only in chunks the game drops.
+TEST_F(Surfaces, PngTestSuitesLoadWithTheirPixels)
+{
+    std::string root = PP_LIBPNG_SOURCE "/contrib/";
+    int good = 0, crashers = 0, refused = 0;
+    for (const char *dir : { "pngsuite", "pngsuite/interlaced", "testpngs", "testpngs/crashers" })
+        for (auto &e : std::filesystem::directory_iterator(root + dir)) {
+            if (e.path().extension() != ".png")
+                continue;
+            std::string path = e.path().string(), png = ReadFile(path);
+            bool crasher = strstr(dir, "crashers") != NULL;
+            (crasher ? crashers : good)++;
+            std::string pack = testing::TempDir() + "suite.zip";
+            ASSERT_TRUE(WriteZip(pack, { { "p.png", png, false } }));
+            unzFile zip = unzOpen(pack.c_str());
+            testing::internal::CaptureStdout();
+            Surface *s = new Surface(RWopsFromZip(zip, "p.png"), 1);
+            testing::internal::GetCapturedStdout();
+            Picture want;
+            if (!s->Pixels) {
+                EXPECT_TRUE(crasher) << path << " is refused";
+                refused++;
+            } else if (!DecodePng(png, &want)) {
+                ADD_FAILURE() << path << " loads, but our decoder refuses it";
+            } else {
+                EXPECT_EQ(s->GetWidth(), (want.W + 3) & ~3) << path;
+                EXPECT_EQ(s->GetHeight(), want.H) << path;
+                int wrong = 0;
+                for (int y = 0; y < want.H && y < s->GetHeight(); y++)
+                    for (int x = 0; x < want.W && x < s->GetWidth(); x++) {
+                        const uint8_t *p = want.At(x, y);
+                        wrong += s->GetPixel(TVector(x, y)) != Rgb565(p[0] << 16 | p[1] << 8 | p[2]);
+                    }
+                EXPECT_EQ(wrong, 0) << path << ": pixels unlike our decoder's";
+            }
+            testing::internal::CaptureStderr();
+            delete s;
+            testing::internal::GetCapturedStderr();
+            unzClose(zip);
+        }
+    EXPECT_GE(good, 160) << "PngSuite and testpngs from " << root;
+    EXPECT_GE(refused, crashers - 1) << "all but the one with only empty ancillary chunks";
 }
