@@ -47,9 +47,14 @@
 ** Level packs and their scripts
 */
 
-// "packs/" + the pack's file name and the terminator: names of at most
-// PACK_PATH_MAX - 7 characters open.
-#define PACK_PATH_MAX 64
+// The installed packs, relative to the game's folder.
+#define PACKS_FOLDER "packs"
+// A pack's file name opens when it is at most this long: the console's path
+// buffer held "packs/", the name and the terminator in 64 bytes.
+#define PACK_NAME_MAX 57
+// A pack's levels are counted up to this; the number after it marks a pack
+// played to its end.
+#define PACK_LEVELS_MAX 998
 // A level's name keeps this many characters, the terminator included.
 #define LEVEL_NAME_SIZE 64
 

@@ -7,17 +7,24 @@
 #include "GP2xSurface.h"
 #include "Music.h"
 #include "Platform.h"
+#include "Progress.h"
 #include "Vector.h"
 #include "ZipRWops.h"
 
 #include <ctype.h>
 #include <dirent.h>
+#include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <time.h>
 #include <unzip.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -37,6 +44,8 @@ Mix_Chunk *VictorySound;
 int32_t MainQuit;
 int32_t bVoteForLove;
 char LoadPack[64];
+char LoadPackDir[PATH_MAX] = PACKS_FOLDER;
+int32_t ChosenLevel = 1;
 int32_t LevelNum = 1;
 int32_t QuietLog;
 
@@ -440,12 +449,19 @@ int LoadPackLevel(const char *path, int32_t level, Surface **backdrop, Surface *
     return 1;
 }
 
+// LoadPackDir/LoadPack; 0 when the name is too long to open.
+static int PackPath(char *path, size_t size)
+{
+    return strlen(LoadPack) <= PACK_NAME_MAX &&
+           snprintf(path, size, "%s/%s", LoadPackDir, LoadPack) < (int)size;
+}
+
 int LoadLevel(Surface **backdrop, Surface **field)
 {
-    char path[PACK_PATH_MAX];
+    char path[PATH_MAX];
 
     // A name cut to fit would open some other file.
-    if (snprintf(path, sizeof(path), "packs/%s", LoadPack) >= (int)sizeof(path)) {
+    if (!PackPath(path, sizeof(path))) {
         char why[96];
         snprintf(why, sizeof(why), "Pack file name too long: %s", LoadPack);
         Wrap = 0;
@@ -729,14 +745,24 @@ void PlayLevel(Surface *backdrop, Surface *field)
     }
 }
 
+// A level is won once its victory came, whether the player then waits for
+// the next level, leaves or restarts.
 void MainLoop()
 {
-    LevelNum = 1;
+    LevelNum = ChosenLevel;
+    ChosenLevel = 1;
+    char path[PATH_MAX];
+    TPackLevels levels;
+    if (PackPath(path, sizeof(path)))
+        ReadPackLevels(path, &levels);
     for (;;) {
         Surface *backdrop, *field;
         if (!LoadLevel(&backdrop, &field))
             return;
+        int32_t played = LevelNum;
         PlayLevel(backdrop, field);
+        if (VictoryTime != 0)
+            RecordWin(LoadPack, &levels, played);
         delete backdrop;
         delete field;
         CleanupMap();
@@ -753,6 +779,9 @@ void MainLoop()
 
 char *PackNames[MENU_SLOTS];
 char *PackFiles[MENU_PACKS];
+char *PackDirs[MENU_PACKS];
+TPackLevels PackLevels[MENU_PACKS];
+int32_t PackStart[MENU_PACKS];
 int32_t PackCount, Cursor, DemoLeft;
 
 static int IsPackName(const char *name)
@@ -760,29 +789,107 @@ static int IsPackName(const char *name)
     return strstr(name, ".zip") || strstr(name, ".ZIP") || strstr(name, ".Zip");
 }
 
-// Fills the slots from the packs folder in the order it lists them.
-static int ScanPacks(char **names, char **files)
+struct TPackEntry {
+    std::string File, Dir;
+};
+
+// Adds the packs of folder dir whose names are not taken yet.
+static void ListPacks(const char *dir, std::vector<TPackEntry> *list, std::set<std::string> *taken)
 {
-    int count = 0;
-    DIR *dir = opendir("packs");
-    if (!dir)
-        return 0;
+    DIR *d = opendir(dir);
+    if (!d)
+        return;
     struct dirent *e;
-    while ((e = readdir(dir)) != NULL) {
-        if (count >= MENU_PACKS || e->d_name[0] == '.' || !IsPackName(e->d_name))
+    while ((e = readdir(d)) != NULL) {
+        if (e->d_name[0] == '.' || !IsPackName(e->d_name) || !taken->insert(e->d_name).second)
             continue;
-        char *shown = newstr(e->d_name);
+        list->push_back({ e->d_name, dir });
+    }
+    closedir(d);
+}
+
+// Names without regard to case; names that differ in case alone keep one
+// order all the same.
+static bool PackOrder(const TPackEntry &a, const TPackEntry &b)
+{
+    int c = strcasecmp(a.File.c_str(), b.File.c_str());
+    return c != 0 ? c < 0 : a.File < b.File;
+}
+
+// Fills the slots with the first packs in name order, from the player's own
+// folder and the installed one; a name in both is the player's pack. A
+// folder gives its files in no useful order, so the order is the names'.
+static int ScanPacks(char **names, char **files, char **dirs)
+{
+    std::vector<TPackEntry> list;
+    std::set<std::string> taken;
+    const char *mine = PlatformPlayerPacks();
+    if (mine)
+        ListPacks(mine, &list, &taken);
+    ListPacks(PACKS_FOLDER, &list, &taken);
+    std::sort(list.begin(), list.end(), PackOrder);
+
+    int count = 0;
+    for (; count < (int)list.size() && count < MENU_PACKS; count++) {
+        char *shown = newstr(list[count].File.c_str());
         char *dot = strchr(shown, '.');
         if (dot)
             *dot = 0;
         for (char *p = shown; *p; p++)
             *p = (char)toupper((unsigned char)*p);
         names[count] = shown;
-        files[count] = newstr(e->d_name);
-        count++;
+        files[count] = newstr(list[count].File.c_str());
+        dirs[count] = newstr(list[count].Dir.c_str());
     }
-    closedir(dir);
     return count;
+}
+
+// The levels of every listed pack, and where choosing it would start.
+static void ReadMenuProgress()
+{
+    for (int i = 0; i < PackCount; i++) {
+        std::string path = std::string(PackDirs[i]) + "/" + PackFiles[i];
+        ReadPackLevels(path.c_str(), &PackLevels[i]);
+        PackStart[i] = FirstLevelToPlay(PackFiles[i], &PackLevels[i]);
+    }
+}
+
+// The cursor's pack row adds the levels won and, when more than one level
+// is reached, the level a choice starts at, with arrows towards the other
+// reached ones.
+void MenuRowText(int slot, char *out, size_t size)
+{
+    snprintf(out, size, "%s", PackNames[slot]);
+    if (slot != Cursor || slot >= PackCount || PackLevels[slot].Count() == 0)
+        return;
+    const char *file = PackFiles[slot];
+    const TPackLevels *levels = &PackLevels[slot];
+    int32_t start = PackStart[slot];
+    size_t n = strlen(out);
+    n += snprintf(out + n, size - n, "   %d/%d", LevelsWon(file, levels), levels->Count());
+    int lower = NextReachedLevel(file, levels, start, -1) != start;
+    int higher = NextReachedLevel(file, levels, start, 1) != start;
+    if ((lower || higher) && n < size)
+        snprintf(out + n, size - n, "   %c LEVEL %d %c", lower ? '<' : ' ', start, higher ? '>' : ' ');
+}
+
+// Ends the menu with the slot chosen; an empty slot (no packs found) offers
+// nothing to choose.
+static void ChooseSlot(int slot)
+{
+    if (slot == MENU_SLOTS - 1) {
+        LoadPack[0] = 0;
+        bVoteForLove = 0;
+    } else if (slot < PackCount) {
+        if (strlen(PackFiles[slot]) >= sizeof(LoadPack) || strlen(PackDirs[slot]) >= sizeof(LoadPackDir)) {
+            Say("FATAL: Pack file name too long: %s\n", PackFiles[slot]);
+            return;
+        }
+        strcpy(LoadPack, PackFiles[slot]);
+        strcpy(LoadPackDir, PackDirs[slot]);
+        ChosenLevel = PackStart[slot];
+        bVoteForLove = 0;
+    }
 }
 
 void MenuLoop()
@@ -810,7 +917,9 @@ void MenuLoop()
 
     memset(PackNames, 0, sizeof(PackNames));
     memset(PackFiles, 0, sizeof(PackFiles));
-    PackCount = ScanPacks(PackNames, PackFiles);
+    memset(PackDirs, 0, sizeof(PackDirs));
+    PackCount = ScanPacks(PackNames, PackFiles, PackDirs);
+    ReadMenuProgress();
     PackNames[MENU_SLOTS - 1] = (char *)"QUIT";
     DemoLeft = MENU_DOTS;
     Cursor = 0;
@@ -840,19 +949,16 @@ void MenuLoop()
             case BTN_DOWN:
                 do Cursor = (Cursor + 1) % MENU_SLOTS; while (!PackNames[Cursor]);
                 break;
+            case BTN_LEFT: case BTN_L:
+                if (Cursor < PackCount)
+                    PackStart[Cursor] = NextReachedLevel(PackFiles[Cursor], &PackLevels[Cursor], PackStart[Cursor], -1);
+                break;
+            case BTN_RIGHT: case BTN_R:
+                if (Cursor < PackCount)
+                    PackStart[Cursor] = NextReachedLevel(PackFiles[Cursor], &PackLevels[Cursor], PackStart[Cursor], 1);
+                break;
             case BTN_START: case BTN_A: case BTN_B: case BTN_X: case BTN_Y:
-                // An empty slot (no packs found) offers nothing to choose.
-                if (Cursor == MENU_SLOTS - 1) {
-                    LoadPack[0] = 0;
-                    bVoteForLove = 0;
-                } else if (PackFiles[Cursor]) {
-                    if (strlen(PackFiles[Cursor]) >= sizeof(LoadPack)) {
-                        Say("FATAL: Pack file name too long: %s\n", PackFiles[Cursor]);
-                        break;
-                    }
-                    strcpy(LoadPack, PackFiles[Cursor]);
-                    bVoteForLove = 0;
-                }
+                ChooseSlot(Cursor);
                 break;
             case BTN_VOLUP: VolumeUp(); break;
             case BTN_VOLDOWN: VolumeDown(); break;
@@ -871,10 +977,13 @@ void MenuLoop()
 
         if (Font) {
             Font->DrawCenterText(TVector(SCREEN_W / 2, 0), "PARTICLEPILGRIM", 0);
-            for (int i = 0; i < MENU_SLOTS; i++)
-                if (PackNames[i])
-                    Font->DrawCenterText(TVector(SCREEN_W / 2, MENU_TOP + MENU_ROW * i), PackNames[i],
-                                         i == Cursor ? 1 : 0);
+            for (int i = 0; i < MENU_SLOTS; i++) {
+                if (!PackNames[i])
+                    continue;
+                char row[128];
+                MenuRowText(i, row, sizeof(row));
+                Font->DrawCenterText(TVector(SCREEN_W / 2, MENU_TOP + MENU_ROW * i), row, i == Cursor ? 1 : 0);
+            }
         }
         screen.Flip();
     }
@@ -882,7 +991,9 @@ void MenuLoop()
     for (int i = 0; i < PackCount; i++) {
         free(PackNames[i]);
         free(PackFiles[i]);
-        PackNames[i] = PackFiles[i] = NULL;
+        free(PackDirs[i]);
+        PackNames[i] = PackFiles[i] = PackDirs[i] = NULL;
+        PackLevels[i].Prints.clear();
     }
     PackCount = 0;
     CleanupMap();
@@ -988,6 +1099,7 @@ int main(int argc, char **argv)
     DarkenSurface(Splash);
 
     InitSounds();
+    InitProgress();
     OuterLoop();
     DestroySounds();
     DestroyFont();

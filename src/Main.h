@@ -4,11 +4,13 @@
 #define MAIN_H
 
 #include <SDL_mixer.h>
+#include <limits.h>
 #include <stdint.h>
 #include <vector>
 
 #include "Config.h"
 #include "GP2xSurface.h"
+#include "Progress.h"
 #include "Vector.h"
 
 // --- game flow ---------------------------------------------------------------
@@ -20,10 +22,15 @@ extern Mix_Chunk *VictorySound;
 extern int32_t MainQuit;
 extern int32_t bVoteForLove;
 extern char LoadPack[64];
+// The folder LoadPack lies in: PACKS_FOLDER, or the player's own.
+extern char LoadPackDir[PATH_MAX];
+// The level the next MainLoop starts at, as the menu chose it; MainLoop
+// takes it and leaves 1 for the next.
+extern int32_t ChosenLevel;
 extern int32_t LevelNum;
 
 // LevelNum once a pack has been played to its end.
-#define PACK_DONE 999
+#define PACK_DONE (PACK_LEVELS_MAX + 1)
 
 void VolumeUp();
 void VolumeDown();
@@ -35,10 +42,17 @@ void DarkenSurface(Surface *s);
 void InitSounds();
 void DestroySounds();
 
-// The pack menu's slots (MENU_SLOTS, MENU_PACKS), filled while the menu runs.
+// The pack menu's slots (MENU_SLOTS, MENU_PACKS), filled while the menu runs:
+// each pack's name as shown, its file, its folder, its levels and the level
+// choosing it starts at.
 extern char *PackNames[MENU_SLOTS];
 extern char *PackFiles[MENU_PACKS];
+extern char *PackDirs[MENU_PACKS];
+extern TPackLevels PackLevels[MENU_PACKS];
+extern int32_t PackStart[MENU_PACKS];
 extern int32_t PackCount, Cursor, DemoLeft;
+// The text of a filled slot's row as the menu draws it.
+void MenuRowText(int slot, char *out, size_t size);
 
 // --- world --------------------------------------------------------------------
 
@@ -97,7 +111,7 @@ extern LoadError LevelError;
 // Loads level `level` of the pack at `path` into two new surfaces; 0 on
 // failure.
 int LoadPackLevel(const char *path, int32_t level, Surface **backdrop, Surface **field);
-// The game's load: level LevelNum of "packs/" + LoadPack. A level after
+// The game's load: level LevelNum of LoadPack in LoadPackDir. A level after
 // the first that is missing ends the pack: LevelNum becomes PACK_DONE.
 int LoadLevel(Surface **backdrop, Surface **field);
 

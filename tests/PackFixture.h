@@ -36,7 +36,9 @@ inline std::vector<ZipMember> LevelMembers(const std::vector<TestLevel> &levels)
 }
 
 // Runs each test in a fresh working folder holding packs/, with the world
-// and the block table as start-up leaves them.
+// and the block table as start-up leaves them, nothing kept of progress and
+// the player's own folders ("xdg-data" and "xdg-state" in the working
+// folder) empty.
 class PackTest : public ::testing::Test {
 protected:
     TempFolder tmp;
@@ -47,6 +49,11 @@ protected:
         ASSERT_TRUE(getcwd(oldDir, sizeof(oldDir)) != NULL);
         ASSERT_EQ(chdir(tmp.Dir.c_str()), 0);
         mkdir("packs", 0755);
+        setenv("XDG_DATA_HOME", (tmp.Dir + "/xdg-data").c_str(), 1);
+        setenv("XDG_STATE_HOME", (tmp.Dir + "/xdg-state").c_str(), 1);
+        ResetProgress();
+        snprintf(LoadPackDir, sizeof(LoadPackDir), "%s", PACKS_FOLDER);
+        ChosenLevel = 1;
         InitUpperMem();
         CleanupMap();
         RestartCount = FinishCount = 0;
@@ -55,6 +62,7 @@ protected:
     }
     void TearDown() override
     {
+        ResetProgress();
         CleanupMap();
         InitUpperMem();
         ASSERT_EQ(chdir(oldDir), 0);

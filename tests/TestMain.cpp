@@ -4,6 +4,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "GP2xBase.h"
 #include "GP2xSurface.h"
@@ -17,6 +20,12 @@ public:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("PP_MUSIC_DIR", "", 1);   // the loops must not search the machine's music
+        // Nor list the player's packs or keep progress: a folder of nothing,
+        // for this process and the games it starts. A test that needs the
+        // folders points these at its own.
+        std::string none = testing::TempDir() + "pp-no-home-" + std::to_string(getpid());
+        setenv("XDG_DATA_HOME", none.c_str(), 1);
+        setenv("XDG_STATE_HOME", none.c_str(), 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE), 0) << SDL_GetError();
         Screen = SDL_SetVideoMode(320, 240, 16, 0);
         ASSERT_TRUE(Screen != NULL) << SDL_GetError();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "LoopFixture.h"
 
@@ -33,33 +36,99 @@ TEST_F(Menu, ScansThePacksFolder)
     ScriptPress(1, BTN_START);   // choose the first
     Run();
     EXPECT_EQ(out.rfind("Running menu loop...\n", 0), 0u);
-    // Listed in folder order; which order that is, the folder decides.
-    std::vector<std::string> names(slots.begin(), slots.begin() + 3);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{ "A", "B", "D" }));
-    for (int i = 3; i < 15; i++)
-        EXPECT_EQ(slots[i], "") << i;
-    EXPECT_EQ(slots[15], "QUIT");
-    std::string first = slots[0] == "A" ? "A.Pack.ZIP" : slots[0] == "B" ? "b.zip" : "d.Zip.bak";
-    EXPECT_STREQ(LoadPack, first.c_str());
+    std::vector<std::string> want = { "A", "B", "D" };
+    want.resize(15);
+    want.push_back("QUIT");
+    EXPECT_EQ(slots, want);
+    EXPECT_STREQ(LoadPack, "A.Pack.ZIP");
+    EXPECT_STREQ(LoadPackDir, "packs");
     EXPECT_EQ(PackCount, 0);   // released on exit
     EXPECT_TRUE(DotList.empty());
     EXPECT_TRUE(ForceList.empty());
 }
 
-TEST_F(Menu, AtMostFifteenPacks)
+// The folder lists its files in an order of its own (hash order on the
+// usual file systems, creation order on some); the menu lists them by name
+// without regard to case, and the first fifteen of that order.
+TEST_F(Menu, ListsPacksInNameOrderWhateverTheFolderOrder)
 {
-    for (int i = 0; i < 40; i++)
-        WriteFile("packs/p" + std::to_string(i) + ".zip", "x");
-    static int count;
+    std::vector<std::string> files = { "zeta.zip", "Alpha.zip", "beta.ZIP", "GAMMA.zip", "gamma.zip" };
+    for (int i = 19; i >= 0; i--)
+        files.push_back("p" + std::to_string(100 + i) + ".zip");
+    for (const std::string &f : files)
+        WriteFile("packs/" + f, "x");
+    std::vector<std::string> folder;
+    DIR *d = opendir("packs");
+    while (struct dirent *e = readdir(d))
+        if (e->d_name[0] != '.')
+            folder.push_back(e->d_name);
+    closedir(d);
+    std::vector<std::string> sorted = folder;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_NE(folder, sorted) << "this folder lists its files in order: the test shows nothing";
+
+    static std::vector<std::string> shown, listed;
     FrameCheck() = [](int f) {
-        if (f == 1)
-            count = PackCount;
+        if (f != 1)
+            return;
+        shown = Slots();
+        listed.clear();
+        for (int i = 0; i < PackCount; i++)
+            listed.push_back(PackFiles[i]);
     };
     ScriptQuit(1);
     Run();
-    EXPECT_EQ(count, 15);
-    EXPECT_EQ(MainQuit, 1);
+    std::vector<std::string> want = { "Alpha.zip", "beta.ZIP", "GAMMA.zip", "gamma.zip" };
+    for (int i = 0; i < 11; i++)
+        want.push_back("p" + std::to_string(100 + i) + ".zip");
+    EXPECT_EQ(listed, want);
+    EXPECT_EQ(shown[0], "ALPHA");
+    EXPECT_EQ(shown[2], "GAMMA");
+    EXPECT_EQ(shown[14], "P110");
+}
+
+// The player's own folder is listed with the installed one, in one order and
+// within the same fifteen slots; a name in both is the player's pack, and
+// choosing it plays the player's file.
+TEST_F(Menu, ThePlayersOwnPacksJoinTheInstalledOnes)
+{
+    std::string mine = tmp.Dir + "/xdg-data/particlepilgrim/packs";
+    std::filesystem::create_directories(mine);
+    auto named = [](const char *name) {
+        TestLevel l;
+        l.script = std::string("Start(10, 10, 0, 0, 3) Force(100, 100, 10) LevelName('") + name + "')";
+        return std::vector<TestLevel>{ l };
+    };
+    Pack("lessons.zip", named("INSTALLED"));
+    Pack("voyages.zip", named("VOYAGE"));
+    MakeZip(mine + "/lessons.zip", LevelMembers(named("MINE")));
+    MakeZip(mine + "/extra.zip", LevelMembers(named("EXTRA")));
+    for (int i = 0; i < 14; i++)
+        WriteFile("packs/w" + std::to_string(10 + i) + ".zip", "x");
+
+    static std::vector<std::string> slots;
+    FrameCheck() = [](int f) {
+        if (f == 1)
+            slots = Slots();
+    };
+    ScriptPress(1, BTN_DOWN);    // LESSONS, the second row
+    ScriptPress(2, BTN_START);
+    Run();
+    std::vector<std::string> want = { "EXTRA", "LESSONS", "VOYAGES" };
+    for (int i = 0; i < 12; i++)
+        want.push_back("W" + std::to_string(10 + i));
+    want.push_back("QUIT");
+    EXPECT_EQ(slots, want);
+    EXPECT_STREQ(LoadPack, "lessons.zip");
+    EXPECT_EQ(std::string(LoadPackDir), mine);
+
+    FrameCheck() = nullptr;
+    ScriptReset();
+    ScriptQuit(3);
+    testing::internal::CaptureStdout();
+    MainLoop();
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(LevelName, "MINE");
 }
 
 TEST_F(Menu, TheCursorSkipsEmptySlots)
@@ -76,7 +145,8 @@ TEST_F(Menu, TheCursorSkipsEmptySlots)
     ScriptQuit(13);
     Run();
     // down, down, down (QUIT to the first), up (to QUIT), up, then buttons
-    // that do nothing in the menu.
+    // that do nothing in the menu (L and R pick a pack's level, and these
+    // packs have none).
     EXPECT_EQ(cursor, (std::vector<int>{ 0, 1, 15, 0, 15, 1, 1, 1, 1, 1, 1, 1, 1 }));
 }
 

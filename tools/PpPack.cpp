@@ -34,9 +34,6 @@ extern "C" {
 #include <lua.h>
 }
 
-// "packs/" and the terminator leave this much of the game's path.
-#define PACK_NAME_MAX (PACK_PATH_MAX - 7)
-
 enum { MEMBER_BACKDROP, MEMBER_FIELD, MEMBER_SCRIPT };
 static const char *MemberSuffix[3] = { "b.bmp", "f.bmp", ".lua" };
 static const char *MemberWhat[3] = { "backdrop", "field map", "script" };

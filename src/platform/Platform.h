@@ -39,6 +39,15 @@ void *PlatformMapUpperMem(int *fd);
 void PlatformUnmapUpperMem(int fd);
 // The folder that stands for the console's memory card ("/mnt/sd").
 const char *PlatformCardRoot();
+// The player's own packs folder, listed together with the installed packs
+// folder (a pack in both is the player's); NULL when there is none.
+const char *PlatformPlayerPacks();
+// The folder that keeps the player's progress between runs, made when it is
+// missing; NULL when this machine keeps nothing.
+const char *PlatformStateDir();
+// A file of the state folder has just been written and renamed into place:
+// a machine whose storage must be told to keep it does so here.
+void PlatformStateWritten();
 // Leaves the game for good: on the console, the menu program replaces us.
 void PlatformExitToMenu();
 // Shows the SCREEN_W x SCREEN_H RGB565 frame buffer on the real screen.

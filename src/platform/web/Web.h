@@ -7,6 +7,8 @@
 
 // Where the page's loader puts the game's pictures, sounds and packs.
 #define WEB_DATA_DIR "/game"
+// Where the player's progress is kept.
+#define WEB_STATE_DIR "/state"
 
 extern "C" {
 // The page: a canvas of the screen's size, and listeners for keys, the

@@ -11,6 +11,7 @@
 #include <emscripten.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 void PlatformPreInit()
@@ -51,6 +52,25 @@ void PlatformUnmapUpperMem(int fd)
 const char *PlatformCardRoot()
 {
     return NULL;
+}
+
+// The page brings the bundled packs only.
+const char *PlatformPlayerPacks()
+{
+    return NULL;
+}
+
+// For now the progress lives in the page's memory file system, for as long
+// as the page stays open; the page's storage is to keep it for good, told
+// by PlatformStateWritten.
+const char *PlatformStateDir()
+{
+    mkdir(WEB_STATE_DIR, 0700);
+    return WEB_STATE_DIR;
+}
+
+void PlatformStateWritten()
+{
 }
 
 void PlatformExitToMenu()
