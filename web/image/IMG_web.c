@@ -1,9 +1,10 @@
-/* SDL_image's loaders for the browser build. A PNG is decoded with libpng
-   the way SDL_image 1.2 decodes it: 16-bit channels cut to 8, small grey
-   depths and palettes expanded, no gamma correction, so the colours that
-   mean something in a level's field map arrive exactly as stored. A
-   picture with transparency comes out as 32-bit RGBA, every other as 24-bit
-   RGB. BMP is SDL's own reader. */
+/* SDL_image's loaders for the browser build. A PNG is decoded with libpng,
+   the decoder SDL_image uses: 16-bit channels cut to 8, small grey depths
+   and palettes expanded, and no gamma correction, so the colours that mean
+   something in a level's field map arrive exactly as stored. A picture with
+   transparency comes out as 32-bit RGBA, every other as 24-bit RGB; the
+   game converts both to the screen's format. BMP is SDL's own reader,
+   which takes every uncompressed BMP but not run-length encoded ones. */
 #include "SDL_image.h"
 
 #include <png.h>

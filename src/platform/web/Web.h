@@ -5,8 +5,8 @@
 
 #include <stdint.h>
 
-// Where the page's loader puts the game's pictures, sounds and packs.
-#define WEB_DATA_DIR "/game"
+// WEB_DATA_DIR, where the page's loader puts the game's pictures, sounds and
+// packs, comes from the build (web/CMakeLists.txt).
 // Where the player's progress is kept.
 #define WEB_STATE_DIR "/state"
 

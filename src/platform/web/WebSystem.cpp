@@ -1,7 +1,8 @@
-// The browser machine: the game's files preloaded at /game, upper memory
-// inside the module's own memory, the frame shown on the page's canvas, and
-// a page that says so when the game has ended. SDL runs on its dummy video
-// driver, which keeps the screen in memory; the page is the real screen.
+// The browser machine: the game's files preloaded at WEB_DATA_DIR, upper
+// memory inside the module's own memory, the frame shown on the page's
+// canvas, and a page that says so when the game has ended. SDL runs on its
+// dummy video driver, which keeps the screen in memory; the page is the
+// real screen.
 #include "Platform.h"
 #include "Config.h"
 #include "GP2xUpperMemory.h"
