@@ -4,10 +4,13 @@
 // press, a level with its HUD, restart, fullscreen, the other pack chosen
 // with a letter, and QUIT ending the game; the page logging no error all
 // along.
-// Usage: node page-test.js URL SHOTS_DIR   (puppeteer-core on NODE_PATH)
+// Usage: node page-test.js URL SHOTS_DIR SPLASH_RGB
+// (puppeteer-core on NODE_PATH; SPLASH_RGB is the splash picture as raw
+// 24-bit RGB, decoded outside the game)
+const fs = require('fs');
 const puppeteer = require('puppeteer-core');
 
-const [url, shots] = process.argv.slice(2);
+const [url, shots, splashFile] = process.argv.slice(2);
 const errors = [];
 const log = [];
 let browser;
@@ -109,6 +112,20 @@ async function main() {
       fail('nothing drawn on the canvas');
   }
   const firstFrame = Date.now() - start;
+
+  // The splash picture stands first, exactly as decoded elsewhere once it
+  // went through the screen's RGB565: the PNG decoder, the conversion and
+  // the flip to the canvas lose nothing more.
+  const frame = await look(`Array.from(${screenBytes(0, 0, 320, 240)})`);
+  const splash = fs.readFileSync(splashFile);
+  const expand = (v, bits) => { const f = v >> (8 - bits); return (f << (8 - bits)) | (f >> (2 * bits - 8)); };
+  let wrong = 0;
+  for (let i = 0; i < 320 * 240; i++)
+    if (frame[4 * i] !== expand(splash[3 * i], 5) || frame[4 * i + 1] !== expand(splash[3 * i + 1], 6) ||
+        frame[4 * i + 2] !== expand(splash[3 * i + 2], 5))
+      wrong++;
+  if (wrong)
+    fail(wrong + ' pixels of the splash differ from the picture');
 
   await waitForLine('Running menu loop...', 1, 20);
   await sleep(1500);

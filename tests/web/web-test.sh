@@ -5,7 +5,7 @@
 set -eu
 cd "$(dirname "$0")/../.."
 HERE=tests/web
-PP_EXTRA_PKGS="chromium ${PP_EXTRA_PKGS:-}" scripts/setup.sh
+PP_EXTRA_PKGS="chromium imagemagick ${PP_EXTRA_PKGS:-}" scripts/setup.sh
 WORK=$(mktemp -d)
 SPID=""
 cleanup() {
@@ -34,7 +34,8 @@ for i in $(seq 600); do
 done
 [ -n "$PORT" ] || { cat "$WORK/serve.log"; echo "web-test: FAIL: the server never said its port"; exit 1; }
 
-NODE_PATH="$PWD/$NPM/node_modules" node "$HERE/page-test.js" "http://127.0.0.1:$PORT/" "$WORK"
+/usr/bin/convert build/game/gfx/splash.png -depth 8 "rgb:$WORK/splash.rgb"
+NODE_PATH="$PWD/$NPM/node_modules" node "$HERE/page-test.js" "http://127.0.0.1:$PORT/" "$WORK" "$WORK/splash.rgb"
 for f in build-web/game/particlepilgrim.*; do
     echo "web-test: $(basename "$f"): $(stat -c %s "$f") bytes, $(gzip -9c "$f" | wc -c) gzipped"
 done
