@@ -1,9 +1,9 @@
 // The browser build played in headless Chromium as a player plays it: the
 // menu drawn where it belongs, the canvas at a whole-number scale that fits
 // the page, sound only after the first click, a pack chosen with a key
-// press, a level with its HUD, restart, fullscreen, the other pack chosen
-// with a letter, and QUIT ending the game; the page logging no error all
-// along.
+// press, a level with its HUD, restart, fullscreen, the other pack, and
+// QUIT ending the game; the page logging no error all along. (keys-test.cpp
+// holds the whole key table.)
 // Usage: node page-test.js URL SHOTS_DIR SPLASH_RGB
 // (puppeteer-core on NODE_PATH; SPLASH_RGB is the splash picture as raw
 // 24-bit RGB, decoded outside the game)
@@ -60,7 +60,7 @@ const screenBytes = (x, y, w, h) => `(() => {
 })()`;
 
 // Share of bright pixels (text) in a rectangle of the screen.
-async function bright(page, x, y, w, h) {
+async function bright(x, y, w, h) {
   return look(`(() => {
     const d = ${screenBytes(x, y, w, h)};
     let n = 0;
@@ -71,14 +71,14 @@ async function bright(page, x, y, w, h) {
   })()`);
 }
 
-async function drawn(page, what, x, y, w, h) {
-  const v = await bright(page, x, y, w, h);
+async function drawn(what, x, y, w, h) {
+  const v = await bright(x, y, w, h);
   if (!(v > 0.08))
     fail('no ' + what + ' (bright share ' + v.toFixed(3) + ')');
 }
 
-async function blank(page, what, x, y, w, h) {
-  const v = await bright(page, x, y, w, h);
+async function blank(what, x, y, w, h) {
+  const v = await bright(x, y, w, h);
   if (!(v < 0.02))
     fail(what + ' is not empty (bright share ' + v.toFixed(3) + ')');
 }
@@ -137,9 +137,9 @@ async function main() {
     fail('a 1280x800 page should show the canvas at 960x720 (scale 3), got ' + fit.w + 'x' + fit.h);
   if (fit.render !== 'pixelated')
     fail('the canvas is drawn with ' + fit.render + ' scaling, not sharp pixels');
-  await drawn(page, 'title on the menu\'s top row', 100, 0, 120, 8);
-  await drawn(page, 'QUIT on the menu\'s last row', 144, 204, 32, 8);
-  await blank(page, 'the empty row above QUIT', 100, 192, 120, 8);
+  await drawn('title on the menu\'s top row', 100, 0, 120, 8);
+  await drawn('QUIT on the menu\'s last row', 144, 204, 32, 8);
+  await blank('the empty row above QUIT', 100, 192, 120, 8);
   if (await look(`SDL.audioContext.state === 'running'`))
     fail('sound started before the player pressed anything');
   // Every buffer the mixer hands to Web Audio, by its loudest sample.
@@ -156,8 +156,8 @@ async function main() {
   })()`);
   await page.screenshot({ path: shots + '/web-menu.png' });
 
-  // The first click starts the sound; the game itself takes no mouse yet.
-  await page.mouse.click(640, 400);
+  // A first click, here beside the canvas, starts the sound.
+  await page.mouse.click(40, 400);
   await sleep(500);
   const sound = await look(`({
     state: SDL.audioContext.state,
@@ -169,7 +169,7 @@ async function main() {
   await page.keyboard.press('Enter');
   await waitForLine('Running main loop...', 1, 10);
   await sleep(1000);
-  await drawn(page, 'HUD on the level\'s top row', 120, 0, 80, 8);
+  await drawn('HUD on the level\'s top row', 120, 0, 80, 8);
   // The level's first crashes are heard.
   for (let t = 0; !(await look('heard.some(v => v > 0)')); t++) {
     if (t > 100)
@@ -211,13 +211,12 @@ async function main() {
   if (view.full || !view.fits)
     fail('Alt+Return again: fullscreen ' + view.full + ', canvas fitting ' + view.fits);
 
-  // Return leaves the level; down and S choose the second pack, by a letter
-  // as the desktop takes it; the menu comes back on the first pack, and up
-  // from there wraps to QUIT.
+  // Return leaves the level; down and Return choose the second pack; the
+  // menu comes back on the first pack, and up from there wraps to QUIT.
   await page.keyboard.press('Enter');
   await waitForLine('Running menu loop...', 2, 10);
   await page.keyboard.press('ArrowDown');
-  await page.keyboard.press('KeyS');
+  await page.keyboard.press('Enter');
   await waitForLine('Running main loop...', 3, 10);
   await page.keyboard.press('Enter');
   await waitForLine('Running menu loop...', 3, 10);

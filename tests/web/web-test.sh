@@ -1,5 +1,6 @@
 #!/bin/sh
-# The browser build, served on 127.0.0.1 by ./web.sh --serve as a player
+# The browser machine's key and mouse mapping (keys-test.cpp, native), then
+# the browser build, served on 127.0.0.1 by ./web.sh --serve as a player
 # serves it, and played in headless Chromium by page-test.js.
 # Usage: tests/web/web-test.sh   (from anywhere; builds into build-web)
 set -eu
@@ -13,6 +14,10 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
+
+c++ -O1 -o "$WORK/keys-test" -Isrc -Isrc/platform $(pkg-config --cflags sdl) "$HERE/keys-test.cpp" \
+    src/platform/web/WebInput.cpp src/platform/host/HostInput.cpp $(pkg-config --libs sdl)
+"$WORK/keys-test"
 
 # The test's own node packages, installed once from the lock file.
 NPM=build-web/npm
