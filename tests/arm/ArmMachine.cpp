@@ -6,7 +6,9 @@
 #include "GP2xUpperMemory.h"
 
 #include <SDL_image.h>
+#include <stdlib.h>
 #include <sys/mman.h>
+#include <zlib.h>
 
 void *PlatformMapUpperMem(int *fd)
 {
@@ -51,3 +53,15 @@ SDL_Surface *SDL_DisplayFormat(SDL_Surface *surface) { return NULL; }
 void SDL_FreeSurface(SDL_Surface *surface) {}
 int SDL_LockSurface(SDL_Surface *surface) { return -1; }
 void SDL_UnlockSurface(SDL_Surface *surface) {}
+
+// The member streams are SDL's records, filled in by the game.
+SDL_RWops *SDL_AllocRW() { return (SDL_RWops *)calloc(1, sizeof(SDL_RWops)); }
+void SDL_FreeRW(SDL_RWops *area) { free(area); }
+
+// No zlib either: image data never inflates, so a PNG is refused before
+// the decoder, which is not there, would see it.
+extern "C" {
+int inflateInit_(z_streamp strm, const char *version, int size) { return Z_MEM_ERROR; }
+int inflate(z_streamp strm, int flush) { return Z_STREAM_ERROR; }
+int inflateEnd(z_streamp strm) { return Z_OK; }
+}
