@@ -59,14 +59,22 @@
 #define LEVEL_NAME_SIZE 64
 
 // Packs come from strangers, so a script is bounded in size, in
-// instructions, in memory held and allocated, and in time. The hook that
-// counts and times it runs every SCRIPT_HOOK_EVERY instructions.
+// instructions, in memory held and allocated, in time, and in the forces it
+// adds. The hook that counts and times it runs every SCRIPT_HOOK_EVERY
+// instructions; the time is also checked whenever the script's memory
+// grows and whenever the compiler asks for more source, so compiling and
+// single long instructions (a table's rehash) are bounded too.
 #define SCRIPT_MAX_MEMBER (256 * 1024)
 #define SCRIPT_MAX_LIVE ((size_t)16 * 1024 * 1024)
 #define SCRIPT_MAX_TOTAL ((size_t)256 * 1024 * 1024)
 #define SCRIPT_MAX_STEPS 10000000
 #define SCRIPT_HOOK_EVERY 1000
 #define SCRIPT_MAX_MS 500
+// The motion step costs about 63 instructions a dot for each force within
+// its reach. With LEVEL_DOTS dots all in reach of SCRIPT_MAX_FORCES forces
+// that is 0.8 million instructions a frame: about 4 ms of the console's
+// 17 ms frame at 200 MHz. Today's levels have 1 to 6.
+#define SCRIPT_MAX_FORCES 64
 
 // A pack's picture is decoded only when upper memory can hold it: once its
 // rows are padded, no larger than upper memory's longest free run (the

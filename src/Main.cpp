@@ -231,6 +231,16 @@ static void LoadSays(int code, const char *text)
     Say("%s%s\n", code == LOAD_SCRIPT_ERROR ? "LUA Error: " : "FATAL: ", text);
 }
 
+// Packs come from strangers, so a script is bounded (SCRIPT_MAX_*) and may
+// not be precompiled.
+struct ScriptBudget {
+    size_t live, total;
+    int32_t steps, forces;
+    struct timespec start;
+    int late;   // the time ran out where no error could be raised
+};
+static ScriptBudget *Budget;   // the running script's
+
 static int SetDotStart(lua_State *L)
 {
     int32_t x = (int32_t)luaL_checkinteger(L, 1);
@@ -256,6 +266,8 @@ static int AddForce(lua_State *L)
     int32_t x = (int32_t)luaL_checkinteger(L, 1);
     int32_t y = (int32_t)luaL_checkinteger(L, 2);
     int32_t power = (int32_t)luaL_checkinteger(L, 3);
+    if (++Budget->forces > SCRIPT_MAX_FORCES)
+        luaL_error(L, "script stopped after %d forces", SCRIPT_MAX_FORCES);
     TForce *f = new TForce;
     f->Loc = ToWorld(TVector(x, y));
     f->Radius = FORCE_RADIUS;
@@ -282,14 +294,15 @@ static int SetWrap(lua_State *L)
     return 0;
 }
 
-// Packs come from strangers, so a script is bounded (SCRIPT_MAX_*) and may
-// not be precompiled.
-struct ScriptBudget {
-    size_t live, total;
-    int32_t steps;
-    struct timespec start;
-};
+static long ElapsedMs(const struct timespec *start)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start->tv_sec) * 1000 + (now.tv_nsec - start->tv_nsec) / 1000000;
+}
 
+// An allocator cannot raise an error, so once the time is up it refuses
+// to grow anything, and the loader reports the time, not the memory.
 static void *ScriptAlloc(void *ud, void *ptr, size_t osize, size_t nsize)
 {
     ScriptBudget *b = (ScriptBudget *)ud;
@@ -302,6 +315,10 @@ static void *ScriptAlloc(void *ud, void *ptr, size_t osize, size_t nsize)
         size_t grow = nsize - osize;
         if (grow > SCRIPT_MAX_LIVE - b->live || grow > SCRIPT_MAX_TOTAL - b->total)
             return NULL;
+        if (b->late || ElapsedMs(&b->start) >= SCRIPT_MAX_MS) {
+            b->late = 1;
+            return NULL;
+        }
     }
     void *p = realloc(ptr, nsize);
     if (!p)
@@ -311,15 +328,6 @@ static void *ScriptAlloc(void *ud, void *ptr, size_t osize, size_t nsize)
     b->live = b->live - osize + nsize;
     return p;
 }
-
-static long ElapsedMs(const struct timespec *start)
-{
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - start->tv_sec) * 1000 + (now.tv_nsec - start->tv_nsec) / 1000000;
-}
-
-static ScriptBudget *Budget;
 
 static void ScriptHook(lua_State *L, lua_Debug *ar)
 {
@@ -334,9 +342,12 @@ static char luaZipReadBuffer[1024];
 static int ScriptPending = -1;   // bytes already in the buffer for the next call
 
 // A read error ends the chunk; Lua then reports what it could not compile.
+// The compiler asks for source all along, so the time is checked here too.
 static const char *lua_ZipReader(lua_State *L, void *data, size_t *size)
 {
     int n;
+    if (Budget && ElapsedMs(&Budget->start) >= SCRIPT_MAX_MS)
+        luaL_error(L, "script stopped after %d ms", SCRIPT_MAX_MS);
     if (ScriptPending >= 0) {
         n = ScriptPending;
         ScriptPending = -1;
@@ -395,7 +406,12 @@ static void RunLevelScript(unzFile zip)
     if (err == 0)
         err = lua_pcall(L, 0, 0, 0);
     if (err != 0) {
+        char late[64];
         const char *msg = lua_tolstring(L, 1, NULL);
+        if (budget.late) {
+            snprintf(late, sizeof(late), "script stopped after %d ms", SCRIPT_MAX_MS);
+            msg = late;
+        }
         LoadSays(LOAD_SCRIPT_ERROR, msg ? msg : "(no message)");
         lua_settop(L, -2);
     }

@@ -557,6 +557,54 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
               EXPECT_TRUE(HasLine(h.out, "LUA Error: not enough memory") ||
                           HasLine(h.out, "LUA Error: script stopped after 500 ms")) << h.out;
           } },
+        { "a loop of Force calls", LEVEL,
+          [](Hostile &h) {
+              h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48),
+                                     "Succes(5) for i = 1, 10000000 do Force(i % 64, 20, 30) end Succes(6)"));
+              OnFrame = [] { MenuListed = (int)ForceList.size(); };
+          },
+          { "LUA Error: [string \"?\"]:1: script stopped after 64 forces", "Running main loop..." }, {},
+          [](Hostile &h) {
+              OnFrame = NULL;
+              EXPECT_EQ(SuccesRate, 5);
+              EXPECT_EQ(MenuListed, 64) << "forces in play";
+          } },
+        { "12,000 lines of Force()", LEVEL,
+          [](Hostile &h) {
+              std::string lines;
+              for (int i = 0; i < 12000; i++)
+                  lines += "Force(" + std::to_string(i % 300) + ", 20, 5)\n";
+              h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48), lines));
+          },
+          { "LUA Error: [string \"?\"]:65: script stopped after 64 forces", "Running main loop..." }, {} },
+        { "a 256 KiB chain of or terms", LEVEL,
+          [](Hostile &h) {
+              // Compiling it is quadratic: seconds, unbounded by the hook.
+              std::string chain = "Succes(5) local a = a";
+              while (chain.size() < SCRIPT_MAX_MEMBER - 16)
+                  chain += " or a";
+              h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48), chain + " Succes(6)"));
+          },
+          { "LUA Error: script stopped after 500 ms", "Running main loop..." }, {},
+          [](Hostile &h) {
+              EXPECT_EQ(SuccesRate, 0) << "nothing of a chunk that does not compile runs";
+              EXPECT_LT(CpuMs() - h.cpuBefore, 1500) << "ms of CPU for the level";
+          } },
+        { "a table of colliding keys", LEVEL,
+          [](Hostile &h) {
+              // Keys that share their slot in every size the table grows to
+              // next make each rehash quadratic, all in one instruction.
+              h.Put("x.zip", Level1(Backdrop(64, 48), FreeField(64, 48),
+                                     "Succes(5) local t, m = {}, 1 while true do m = m * 2 for i = 1, m do "
+                                     "t[i * (2 * m - 1)] = i end end"));
+          },
+          { "Running main loop..." }, {},
+          [](Hostile &h) {
+              EXPECT_EQ(SuccesRate, 5);
+              EXPECT_TRUE(HasLine(h.out, "LUA Error: script stopped after 500 ms") ||
+                          HasLine(h.out, "LUA Error: not enough memory")) << h.out;
+              EXPECT_LT(CpuMs() - h.cpuBefore, 1500) << "ms of CPU for the level";
+          } },
         { "100,000 nested parentheses", LEVEL,
           [](Hostile &h) {
               std::string deep = "Succes(5) Succes(" + std::string(100000, '(') + "1" + std::string(100000, ')') + ")";
