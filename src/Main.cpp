@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unzip.h>
 
@@ -427,9 +428,16 @@ int LoadPackLevel(const char *path, int32_t level, Surface **backdrop, Surface *
     Wrap = 0;
     LevelError.Code = LOAD_OK;
     LevelError.Text[0] = 0;
-    unzFile zip = unzOpen(path);
+    const char *kind;
+    unzFile zip = OpenZipFile(path, &kind);
     if (!zip) {
-        LevelError.Code = LOAD_NO_PACK;
+        if (kind) {
+            char why[PACK_PATH_MAX + 64];
+            snprintf(why, sizeof(why), "Not a pack: %s is %s", path, kind);
+            LoadSays(LOAD_NOT_A_FILE, why);
+        } else {
+            LevelError.Code = LOAD_NO_PACK;
+        }
         return 0;
     }
 
@@ -809,7 +817,9 @@ struct TPackEntry {
     std::string File, Dir;
 };
 
-// Adds the packs of folder dir whose names are not taken yet.
+// Adds the packs of folder dir whose names are not taken yet. Only regular
+// files and links to them are taken: a FIFO, a device or a folder named
+// like a pack is left out with a line.
 static void ListPacks(const char *dir, std::vector<TPackEntry> *list, std::set<std::string> *taken)
 {
     DIR *d = opendir(dir);
@@ -817,7 +827,16 @@ static void ListPacks(const char *dir, std::vector<TPackEntry> *list, std::set<s
         return;
     struct dirent *e;
     while ((e = readdir(d)) != NULL) {
-        if (e->d_name[0] == '.' || !IsPackName(e->d_name) || !taken->insert(e->d_name).second)
+        if (e->d_name[0] == '.' || !IsPackName(e->d_name))
+            continue;
+        std::string path = std::string(dir) + "/" + e->d_name;
+        struct stat st;
+        const char *kind = stat(path.c_str(), &st) != 0 ? "not there" : NotAFile(st.st_mode);
+        if (kind) {
+            Say("Not a pack: %s is %s\n", path.c_str(), kind);
+            continue;
+        }
+        if (!taken->insert(e->d_name).second)
             continue;
         list->push_back({ e->d_name, dir });
     }

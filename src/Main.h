@@ -96,6 +96,7 @@ extern int32_t SuccesRate;
 enum {
     LOAD_OK,
     LOAD_NO_PACK,        // the archive does not open (no line)
+    LOAD_NOT_A_FILE,     // "Not a pack: PATH is a FIFO" (a device, a folder)
     LOAD_LONG_NAME,      // "Pack file name too long: NAME"
     LOAD_NO_BACKDROP,    // "Couldn't find levelXb image!"
     LOAD_NO_FIELD,       // "Couldn't find levelXf image!"

@@ -12,6 +12,7 @@
 #include "Progress.h"
 #include "Config.h"
 #include "Platform.h"
+#include "ZipRWops.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -217,10 +218,8 @@ void ReadPackLevels(const char *path, TPackLevels *levels)
     static const char *const suffix[3] = { "b.bmp", "f.bmp", ".lua" };
     levels->Prints.clear();
     // Only a regular file: a FIFO or a device named like a pack would block.
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    unzFile zip = unzOpen(path);
+    const char *kind;
+    unzFile zip = OpenZipFile(path, &kind);
     if (!zip)
         return;
     // Per level: a member's CRC and size, for the backdrop, map and script.

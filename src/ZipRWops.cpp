@@ -1,7 +1,52 @@
 #include "ZipRWops.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char *NotAFile(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return NULL;
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "no regular file";
+}
+
+// Opened without waiting for a writer, and looked at before anything is
+// read; O_NONBLOCK means nothing to the regular file that is kept.
+static voidpf OpenRegular(voidpf opaque, const char *path, int mode)
+{
+    const char **kind = (const char **)opaque;
+    int fd = open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return NULL;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || (*kind = NotAFile(st.st_mode)) != NULL) {
+        close(fd);
+        return NULL;
+    }
+    FILE *f = fdopen(fd, "rb");
+    if (!f)
+        close(fd);
+    return f;
+}
+
+unzFile OpenZipFile(const char *path, const char **kind)
+{
+    zlib_filefunc_def io;
+    fill_fopen_filefunc(&io);
+    io.zopen_file = OpenRegular;
+    io.opaque = kind;
+    *kind = NULL;
+    return unzOpen2(path, &io);
+}
 
 // The stream is nothing but the archive handle: the member being read is the
 // archive's current member, and the zip reader keeps its position.

@@ -299,7 +299,7 @@ bool HasLine(const std::string &text, const std::string &line)
 
 // Presses in the menu, by frame; and what the menu listed.
 std::vector<std::pair<int, int>> MenuPlan;
-int MenuListed;
+int MenuListed, Unlisted;
 bool QuitInLastSlot;
 void MenuDriver(int frame)
 {
@@ -667,6 +667,42 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
               EXPECT_STREQ(LoadPack, "good.zip") << "the menu went on and took the next choice";
               EXPECT_EQ(MainQuit, 0);
           } },
+        { "a FIFO, a device and a folder named like packs", MENU,
+          [](Hostile &h) {
+              ASSERT_EQ(mkfifo("packs/pipe.zip", 0644), 0);
+              ASSERT_EQ(symlink("/dev/zero", "packs/zero.zip"), 0);
+              ASSERT_EQ(mkdir("packs/folder.zip", 0755), 0);
+              ASSERT_EQ(symlink("good.zip", "packs/link.zip"), 0);
+              // Frame 2: find the link to the good pack and choose it.
+              MenuPlan.clear();
+              ScriptReset();
+              ScriptOnFrame([](int f) {
+                  MenuDriver(f);
+                  if (f != 2)
+                      return;
+                  int link = SlotOf([](const char *n) { return strcmp(n, "link.zip") == 0; });
+                  Unlisted = SlotOf([](const char *n) {
+                      return strcmp(n, "pipe.zip") == 0 || strcmp(n, "zero.zip") == 0 || strcmp(n, "folder.zip") == 0;
+                  });
+                  if (link < 0) {
+                      ADD_FAILURE() << "link.zip is not listed";
+                      link = MENU_SLOTS - 1;   // QUIT, so that the menu ends
+                  }
+                  for (int i = 0; i < link; i++)
+                      MenuPlan.push_back({ 3 + i, BTN_DOWN });
+                  MenuPlan.push_back({ 3 + link, BTN_START });
+              });
+          },
+          { "Running menu loop...", "Not a pack: packs/pipe.zip is a FIFO", "Not a pack: packs/zero.zip is a device",
+            "Not a pack: packs/folder.zip is a folder" }, {},
+          [](Hostile &h) {
+              EXPECT_EQ(Unlisted, -1) << "none of the three is listed";
+              EXPECT_STREQ(LoadPack, "link.zip") << "the link to the good pack is";
+              remove("packs/pipe.zip");
+              remove("packs/zero.zip");
+              remove("packs/folder.zip");
+              remove("packs/link.zip");
+          } },
         { "40 packs in the folder", MENU,
           [](Hostile &h) {
               for (int i = 0; i < 40; i++) {
@@ -687,6 +723,13 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
               for (int i = 0; i < MENU_PACKS; i++)
                   EXPECT_TRUE(PackNames[i] == NULL && PackFiles[i] == NULL);
           } },
+
+        { "a pack that became a FIFO after the menu listed it", LEVEL,
+          [](Hostile &) { ASSERT_EQ(mkfifo("packs/x.zip", 0644), 0); },
+          { "FATAL: Not a pack: packs/x.zip is a FIFO" }, { "Running main loop..." } },
+        { "a pack that became a folder", LEVEL,
+          [](Hostile &) { ASSERT_EQ(mkdir("packs/x.zip", 0755), 0); },
+          { "FATAL: Not a pack: packs/x.zip is a folder" }, { "Running main loop..." } },
 
         // --- data files and devices --------------------------------------------------
         { "missing splash, font and sounds", BINARY,
