@@ -432,8 +432,8 @@ int LoadPackLevel(const char *path, int32_t level, Surface **backdrop, Surface *
     unzFile zip = OpenZipFile(path, &kind);
     if (!zip) {
         if (kind) {
-            char why[PACK_PATH_MAX + 64];
-            snprintf(why, sizeof(why), "Not a pack: %s is %s", path, kind);
+            char why[sizeof(LevelError.Text)];
+            snprintf(why, sizeof(why), "Not a pack: %.200s is %s", path, kind);
             LoadSays(LOAD_NOT_A_FILE, why);
         } else {
             LevelError.Code = LOAD_NO_PACK;
