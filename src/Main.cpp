@@ -790,7 +790,9 @@ void MainLoop()
         delete backdrop;
         delete field;
         CleanupMap();
-        if (!ReloadLevel)
+        // A quit wins over the restart or the next level the same frame
+        // asked for: the player closed the game once, and it ends.
+        if (!ReloadLevel || MainQuit)
             return;
     }
 }

@@ -259,3 +259,50 @@ TEST_F(PlayLoop, ALevelWithoutForcesPlaysWithoutASelection)
     EXPECT_EQ(Selected, nullptr);
     EXPECT_EQ(MainQuit, 1);
 }
+
+static int Count(const std::string &text, const std::string &line)
+{
+    int n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        n++;
+    return n;
+}
+
+// A quit ends the game whatever else its frame asked for: the restart of
+// SELECT pressed with it, or the next level in the frame the victory
+// message ends. The menu chooses the pack, and the game must then end
+// without a second level or a second menu. A quit that was lost gets a
+// second one a few frames on, so the test ends either way.
+TEST_F(PlayLoop, AQuitEndsTheGameEvenInAFrameThatRestartsOrAdvances)
+{
+    Pack("p.zip", { AllGoal("Start(10, 10, 0, 0, 2) Succes(90) Force(200, 200, 10)"),
+                    AllGoal("Start(10, 10, 0, 0, 2) Succes(90) Force(200, 200, 10)") });
+    for (bool select : { true, false }) {
+        SCOPED_TRACE(select ? "with SELECT" : "as the level advances");
+        ScriptReset();
+        ScriptOnFrame(CallFrameCheck);
+        LoadPack[0] = 0;
+        MainQuit = 0;
+        ScriptPress(1, BTN_START);   // the menu chooses the pack
+        static int quitAt;
+        quitAt = 0;
+        FrameCheck() = [select](int f) {
+            if (!quitAt && (select ? f == 50 : VictoryTime == VICTORY_FRAMES)) {
+                if (select)
+                    ScriptPress(f, BTN_SELECT);
+                ScriptQuit(f);
+                quitAt = f;
+            }
+            if (quitAt && f == quitAt + 20)
+                ScriptQuit(f);
+        };
+        testing::internal::CaptureStdout();
+        OuterLoop();
+        std::string log = testing::internal::GetCapturedStdout();
+        ASSERT_NE(quitAt, 0);
+        EXPECT_EQ(MainQuit, 1);
+        EXPECT_EQ(Count(log, "Running menu loop...\n"), 1) << log;
+        EXPECT_EQ(Count(log, "Running main loop...\n"), 1) << log;
+        EXPECT_EQ(ScriptFrame(), quitAt);
+    }
+}
