@@ -1085,6 +1085,17 @@ void DarkenSurface(Surface *s)
         }
 }
 
+void ShowSplash()
+{
+    Splash = new Surface(SPLASH_PICTURE);
+    DrawBackground(Splash, TVector(0, 0));
+    Splash->Flip();
+    Splash->WaitForBlitFinish();
+    PlatformDelay(SPLASH_MS);
+    LoadSinCosTable();
+    DarkenSurface(Splash);
+}
+
 static Mix_Chunk *LoadSound(const char *path)
 {
     return Mix_LoadWAV_RW(SDL_RWFromFile(path, "rb"), 1);
@@ -1125,16 +1136,7 @@ int main(int argc, char **argv)
     printf("Start...\n");
     InitFont();
 
-    Splash = new Surface("gfx/splash.png");
-    DrawBackground(Splash, TVector(0, 0));
-    Splash->Flip();
-    Splash->WaitForBlitFinish();
-    PlatformDelay(SPLASH_MS);
-
-    LoadSinCosTable();
-
-    DarkenSurface(Splash);
-
+    ShowSplash();
     InitSounds();
     InitProgress();
     OuterLoop();

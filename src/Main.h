@@ -39,6 +39,11 @@ void MenuLoop();
 void MainLoop();
 void OuterLoop();
 void DarkenSurface(Surface *s);
+// Start-up's splash: SPLASH_PICTURE into Splash, shown at full brightness
+// for SPLASH_MS; then the sine table is built and Splash darkened in place
+// for its use as a background.
+#define SPLASH_PICTURE "gfx/splash.png"
+void ShowSplash();
 void InitSounds();
 void DestroySounds();
 

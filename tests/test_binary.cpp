@@ -30,3 +30,14 @@ TEST(GameBinary, EndsWithStatusMinusOneWhenSDLCannotStart)
     EXPECT_EQ(WEXITSTATUS(r.status), 255) << r.out;
     EXPECT_EQ(r.out.find("Couldn't initialize SDL: "), 0u) << r.out;
 }
+
+// SDL starts, but the window asked for is larger than the video system
+// allows (the desktop's scaling, taken as the player set it).
+TEST(GameBinary, EndsWithStatusMinusTwoWhenTheVideoModeCannotBeSet)
+{
+    Process r = RunGame(PP_GAME_DIR, "dummy", "dummy", "(it ends by itself)", SIGTERM,
+                        { "SDL12COMPAT_WINDOW_SCALING=1000" });
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+    EXPECT_EQ(WEXITSTATUS(r.status), 254) << r.out;
+    EXPECT_EQ(r.out.find("Couldn't set 320x240x16 video mode: "), 0u) << r.out;
+}

@@ -131,6 +131,29 @@ TEST_F(Menu, ThePlayersOwnPacksJoinTheInstalledOnes)
     EXPECT_STREQ(LevelName, "MINE");
 }
 
+// START and the four face buttons choose the highlighted pack; the other
+// buttons leave the menu running.
+TEST_F(Menu, StartAndEveryFaceButtonChooseTheHighlightedPack)
+{
+    WriteFile("packs/one.zip", "x");
+    WriteFile("packs/two.zip", "x");
+    for (int button : { BTN_START, BTN_A, BTN_B, BTN_X, BTN_Y }) {
+        SCOPED_TRACE(button);
+        ScriptReset();
+        ScriptPress(1, BTN_DOWN);
+        for (int other : { BTN_SELECT, BTN_L, BTN_R, BTN_VOLUP, BTN_VOLDOWN, BTN_CLICK, BUTTONS })
+            ScriptPress(2, other);
+        ScriptPress(3, button);
+        ScriptQuit(4);   // reached only when the press chose nothing
+        LoadPack[0] = 0;
+        MainQuit = 0;
+        Run();
+        EXPECT_STREQ(LoadPack, "two.zip");
+        EXPECT_EQ(MainQuit, 0);
+        EXPECT_EQ(ScriptFrame(), 3);
+    }
+}
+
 TEST_F(Menu, TheCursorSkipsEmptySlots)
 {
     WriteFile("packs/one.zip", "x");

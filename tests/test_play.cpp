@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LoopFixture.h"
+#include "TextFixture.h"
 
 class PlayLoop : public LoopTest {};
 
@@ -305,4 +306,78 @@ TEST_F(PlayLoop, AQuitEndsTheGameEvenInAFrameThatRestartsOrAdvances)
         EXPECT_EQ(Count(log, "Running main loop...\n"), 1) << log;
         EXPECT_EQ(ScriptFrame(), quitAt);
     }
+}
+
+// The rate against the level's rate, centred at the top; highlighted while
+// the rate is below half the level's (halved by integer division).
+TEST_F(PlayLoop, TheHudShowsTheRateAtTheTopHighlightedBelowHalfTheLevelsRate)
+{
+    struct { int32_t rate, level; const char *text; int style; } cases[] = {
+        { 0, 60, "0%/60%", 1 },    { 29, 60, "29%/60%", 1 }, { 30, 60, "30%/60%", 0 },
+        { 37, 60, "37%/60%", 0 },  { 9, 21, "9%/21%", 1 },   { 10, 21, "10%/21%", 0 },
+        { 100, 100, "100%/100%", 0 }, { 0, 0, "0%/0%", 0 },  { 0, 1, "0%/1%", 0 },
+    };
+    InitFont(PP_GAME_DIR "/" FONT_SHEET);
+    ASSERT_GE(Font->GetWidth(), 128);
+    Surface screen;
+    auto under = [](int x, int y) { return 0x0841 * ((x + y) % 3); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ExpectedFrame want(under);
+        memcpy(screen.Pixels, want.Pixels.data(), SCREEN_BYTES);
+        Rate = c.rate;
+        SuccesRate = c.level;
+        VictoryTime = SpawnLeft = 0;
+        DrawPlayTexts();
+        screen.WaitForBlitFinish();
+        want.CentredText(160, 0, c.text, c.style);
+        EXPECT_EQ(FrameDifferences(screen.Pixels, want), "");
+    }
+    DestroyFont();
+}
+
+// The frames as a level shows them: its name in the middle while its dots
+// are launched, then after the victory the message, blinking between the
+// two styles every 8 frames, over the backdrop; the HUD at the top
+// throughout. The rows compared are clear of the dots (at y 10) and the
+// force (at y 200).
+TEST_F(PlayLoop, TheLevelNameThenTheBlinkingVictoryMessageStandWhereTheyShould)
+{
+    Pack("p.zip", { AllGoal("Start(10, 10, 0, 0, 2) Succes(90) Force(200, 200, 10) LevelName('FIRST OF ALL')") });
+    InitFont(PP_GAME_DIR "/" FONT_SHEET);
+    ASSERT_GE(Font->GetWidth(), 128);
+    // The frames checked, by the victory frame they show (0: while spawning,
+    // by the frame), and the victory style each should have.
+    struct Shot { int32_t at; int style; std::string diff; };
+    static std::vector<Shot> shots;
+    shots = { { 0, 0, "?" }, { 1, 0, "?" }, { 7, 0, "?" }, { 8, 1, "?" }, { 15, 1, "?" }, { 16, 0, "?" }, { 400, 0, "?" } };
+    OnFrame = [] {
+        Surface screen;
+        screen.WaitForBlitFinish();
+        int32_t shown = VictoryTime ? VictoryTime - 1 : 0;   // the count the frame was drawn with
+        for (Shot &s : shots) {
+            if (s.at != shown || (shown == 0 && ScriptFrame() != 5))
+                continue;
+            ExpectedFrame want([](int x, int y) { return Rgb565((uint32_t)(x * 7 + y * 3) << 8); });
+            char hud[16];
+            snprintf(hud, sizeof(hud), "%d%%/90%%", Rate);
+            want.CentredText(160, 0, hud, Rate < 45 ? 1 : 0);
+            if (shown == 0) {
+                want.CentredText(160, 100, "FIRST OF ALL", 0);
+            } else {
+                want.CentredText(160, 100, "GREAT JOB", s.style);
+                want.CentredText(160, 116, "YOU REACHED YOUR GOAL", s.style);
+            }
+            s.diff = FrameDifferences(screen.Pixels, want, 0, 8) + FrameDifferences(screen.Pixels, want, 90, 130);
+            if (shown == 0)
+                s.diff += Rate == 0 ? "" : " (a rate while spawning)";
+            else
+                s.diff += Rate == 100 ? "" : " (not 100%)";
+        }
+    };
+    Play("p.zip");
+    OnFrame = NULL;
+    DestroyFont();
+    for (const Shot &s : shots)
+        EXPECT_EQ(s.diff, "") << "victory frame " << s.at;
 }

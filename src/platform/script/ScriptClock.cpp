@@ -12,6 +12,7 @@ static std::vector<ScriptEvent> Queue;
 static Uint32 Now;
 static int Frame;
 static void (*OnFrame)(int);
+static void (*OnDelay)(Uint32);
 
 // The clock keeps running forward across resets, as the real one does:
 // the game keeps times from earlier loops (the frame-rate report's).
@@ -20,6 +21,7 @@ void ScriptReset()
     Queue.clear();
     Frame = 0;
     OnFrame = NULL;
+    OnDelay = NULL;
 }
 
 static void Add(int frame, Uint8 type, int button)
@@ -42,6 +44,7 @@ void ScriptRelease(int frame, int button) { Add(frame, SDL_JOYBUTTONUP, button);
 void ScriptQuit(int frame) { Add(frame, SDL_QUIT, 0); }
 int ScriptFrame() { return Frame; }
 void ScriptOnFrame(void (*fn)(int)) { OnFrame = fn; }
+void ScriptOnDelay(void (*fn)(Uint32)) { OnDelay = fn; }
 
 Uint32 PlatformTicks()
 {
@@ -59,6 +62,8 @@ void PlatformWaitUntil(Uint32 tick)
 
 void PlatformDelay(Uint32 ms)
 {
+    if (OnDelay)
+        OnDelay(ms);
     Now += ms;
 }
 

@@ -15,5 +15,7 @@ void ScriptQuit(int frame);                 // the quit event in frame
 int ScriptFrame();                          // frames started so far
 // Called at the start of every frame, before its events are handed out.
 void ScriptOnFrame(void (*fn)(int frame));
+// Called when the game sleeps (PlatformDelay), before the clock moves on.
+void ScriptOnDelay(void (*fn)(Uint32 ms));
 
 #endif
