@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unzip.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -117,6 +118,48 @@ static std::string Png(int w, int h)
     return PngBytes(pic);
 }
 
+// n bytes of c as a zlib stream.
+static std::string Deflated(size_t n, char c)
+{
+    std::string raw(n, c);
+    uLongf size = compressBound((uLong)raw.size());
+    std::string packed(size, '\0');
+    compress2((Bytef *)&packed[0], &size, (const Bytef *)raw.data(), (uLong)raw.size(), 9);
+    packed.resize(size);
+    return packed;
+}
+
+// Hostile shapes the loader bounds: text chunks that inflate far, image
+// data that inflates past its rows, a grey picture with a colour key.
+static std::string TextBombPng()
+{
+    std::string png = Png(8, 6), text;
+    for (int i = 0; i < 8; i++)
+        text += PngChunk("zTXt", std::string("Comment\0\0", 9) + Deflated(64 << 10, 'a'));
+    return png.insert(8 + 25, text);
+}
+
+static std::string OverlongIdatPng()
+{
+    std::string ihdr;
+    ihdr += std::string("\0\0\0\x08\0\0\0\x08\x08\0\0\0\0", 13);   // 8 x 8 grey
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
+           PngChunk("IDAT", Deflated(72 + (256 << 10), 0)) + PngChunk("IEND", "");
+}
+
+static std::string GreyKeyPng()
+{
+    std::string ihdr("\0\0\0\x05\0\0\0\x03\x08\0\0\0\0", 13), raw;
+    for (int y = 0; y < 3; y++)
+        raw += std::string(1, '\0') + std::string(5, (char)(y * 100));
+    uLongf size = compressBound((uLong)raw.size());
+    std::string packed(size, '\0');
+    compress2((Bytef *)&packed[0], &size, (const Bytef *)raw.data(), (uLong)raw.size(), 9);
+    packed.resize(size);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + PngChunk("tRNS", std::string("\0\x64", 2)) +
+           PngChunk("IDAT", packed) + PngChunk("IEND", "");
+}
+
 static uint32_t Shade(int x, int y) { return (uint32_t)(x * 3 + y * 5) << 8; }
 static uint32_t Free(int, int) { return 0xFF00FF; }
 static uint32_t Walls(int x, int y)
@@ -154,6 +197,9 @@ static const char *const Scripts[] = {
     "Succes(#'abc' == 3 and 1 or 2) Wrap(not nil and 1)",
     "local t = setmetatable and 1 Succes(t)",
     "for k, v in next, {} do end",
+    // What the bounds stop: a flood of forces, keys that share their slot.
+    "Succes(5) for i = 1, 100000 do Force(i % 300, 20, 5) end",
+    "Succes(5) local t, m = {}, 1 while true do m = m * 2 for i = 1, m do t[i * (2 * m - 1)] = i end end",
 };
 
 static std::vector<ZipMember> Level(int n, const std::string &b, const std::string &f, const std::string &script,
@@ -177,6 +223,7 @@ static void Packs()
     SavePack("walls-stored.zip", Level(1, Bmp24(40, 30, Shade), Bmp24(40, 30, Walls), Scripts[1], false));
     SavePack("png.zip", Level(1, Png(16, 12), smallFree, Scripts[3]));
     SavePack("wrap.zip", Level(1, small, smallFree, "Wrap(1) Start(4, 3, 45, 90, 9) Force(4, 3, 70)", false));
+    SavePack("bounded.zip", Level(1, TextBombPng(), smallFree, "Succes(5) for i = 1, 100000 do Force(i, 2, 5) end"));
     SavePack("case.zip", { { "LEVEL1B.BMP", small, false }, { "Level1F.bmp", smallFree, false },
                            { "level1.LUA", Scripts[4], false } });
 }
@@ -226,6 +273,21 @@ static void Pictures()
               return b;
           }() },
         { "16383x32767.bmp", Bmp(16383, 32767, 24, 0, "", std::string(64, '\x22')) },
+        // Pixel data past the room a header may leave; run-length data far
+        // longer than its picture; the PNG shapes above.
+        { "far-offset.bmp", [] {
+              std::string b = Bmp(4, 4, 24, 0, std::string(1100, '\0'), Rows(4, 4, 24));
+              return b;
+          }() },
+        { "rle-flood.bmp", [] {
+              std::string runs;
+              for (int i = 0; i < 2048; i++)
+                  runs += std::string("\x01\x03", 2);
+              return Bmp(8, 8, 8, 1, Palette(256), runs + std::string("\0\1", 2));
+          }() },
+        { "text-bomb.png", TextBombPng() },
+        { "overlong-idat.png", OverlongIdatPng() },
+        { "grey-key.png", GreyKeyPng() },
     };
     for (auto &p : pics) {
         // The first byte picks the stream: from memory, a stored member, a deflated one.
@@ -240,6 +302,13 @@ static void ScriptSeeds()
     int i = 0;
     for (const char *s : Scripts)
         Save("script", "s" + std::to_string(i++) + ".lua", s);
+    std::string lines, chain = "Succes(5) local a = a";
+    for (int n = 0; n < 100; n++)
+        lines += "Force(" + std::to_string(n * 3) + ", 20, 5)\n";
+    while (chain.size() < 4096)
+        chain += " or a";
+    Save("script", "force-lines.lua", lines);
+    Save("script", "or-chain.lua", chain);
 }
 
 // Stream programs: a member and steps of reads, seeks and reopenings.
