@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -280,7 +281,17 @@ TEST_F(Tools, CheckReportsEachProblemOnItsLevel)
         { "in a folder", Renamed(Level(1, Good), "level1f.bmp", "pack/level1f.bmp"), 1,
           "field map pack/level1f.bmp lies inside a folder", 1 },
         { "not a picture", Replaced(Level(1, Good), "level1b.bmp", "not a picture"), 1,
+          "backdrop level1b.bmp is neither BMP nor PNG: the game reads only those two formats", 1 },
+        { "a GIF", Replaced(Level(1, Good), "level1f.bmp", "GIF89a" + std::string(100, '\0')), 1,
+          "field map level1f.bmp is neither BMP nor PNG", 1 },
+        { "a damaged BMP", Replaced(Level(1, Good), "level1b.bmp", BmpFile({ 4, 4, 0x3004 }, std::string(72, 0))), 1,
           "backdrop level1b.bmp does not decode as a picture", 1 },
+        { "too large for upper memory", Replaced(Level(1, Good), "level1b.bmp", BmpFile({ 4000, 3000 }, "")), 1,
+          "backdrop level1b.bmp is too large: upper memory holds a picture of at most 17829888 bytes", 1 },
+        // 12 MB each: either fits alone, not both.
+        { "pictures upper memory cannot hold together", Level(1, Good, 3000, 2100), 1,
+          "backdrop and field map cannot both be held in upper memory: each takes 12600000 bytes", 1 },
+        { "a level 8,200 wide", Level(1, Good, 8200, 240), 0, "1 levels, 1 playable", 0 },
         { "sizes differ", mixed, 1, "backdrop is 320x240 but the field map 324x240", 1 },
         { "no goal", Level(1, Good, 320, 240, [](int, int) { return (uint32_t)FREE_RGB; }), 1,
           "field map has no goal pixel", 1 },
@@ -344,6 +355,13 @@ TEST_F(Tools, CheckAcceptsACleanPackAndNamesTooLongOrUnlisted)
 
     o = RunTool(Tool("pp-pack"), { "--check", tmp.Path("nothing.zip") });
     EXPECT_EQ(o.ExitCode(), 1);
+
+    // A FIFO is named, not waited on.
+    std::string fifo = tmp.Path("pipe.zip");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    o = RunTool(Tool("pp-pack"), { "--check", fifo });
+    EXPECT_EQ(o.ExitCode(), 1);
+    EXPECT_NE(o.out.find(fifo + ": is a FIFO, not a pack file"), std::string::npos) << o.out;
 }
 
 /*

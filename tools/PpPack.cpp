@@ -15,6 +15,7 @@
 
 #include <SDL_image.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -163,15 +164,25 @@ struct PackLevel {
     std::string member[3];   // stored names, empty when missing
 };
 
-// Decodes a member the way the loader does; 0 when it is no picture.
-static int PictureSize(unzFile zip, const std::string &member, int *w, int *h)
+// Decodes a member the way the loader does, checks and all; 0 when the
+// game would not take it, with the reason reported.
+static int PictureSize(int n, unzFile zip, int kind, const std::string &member, int *w, int *h)
 {
     SDL_RWops *rw = RWopsFromZip(zip, member.c_str());
-    if (!rw)
+    SDL_Surface *pic = rw ? LoadPackPicture(rw) : NULL;
+    if (rw)
+        SDL_RWclose(rw);
+    if (!pic) {
+        const char *what = MemberWhat[kind], *name = member.c_str();
+        if (PictureProblem == PICTURE_NOT_BMP_OR_PNG)
+            Report(n, 0, "%s %s is neither BMP nor PNG: the game reads only those two formats", what, name);
+        else if (PictureProblem == PICTURE_TOO_LARGE)
+            Report(n, 0, "%s %s is too large: upper memory holds a picture of at most %u bytes (its width "
+                         "rounded up to 4, 2 bytes a pixel)", what, name, PICTURE_MAX_BYTES);
+        else
+            Report(n, 0, "%s %s does not decode as a picture", what, name);
         return 0;
-    SDL_Surface *pic = IMG_Load_RW(rw, 1);
-    if (!pic)
-        return 0;
+    }
     *w = pic->w;
     *h = pic->h;
     SDL_FreeSurface(pic);
@@ -208,14 +219,10 @@ static void CheckLevel(const char *path, unzFile zip, int n, const PackLevel &pl
 {
     int bw = 0, bh = 0, fw = 0, fh = 0;
     int pictures = 1;
-    if (!PictureSize(zip, pl.member[MEMBER_BACKDROP], &bw, &bh)) {
-        Report(n, 0, "backdrop %s does not decode as a picture", pl.member[MEMBER_BACKDROP].c_str());
+    if (!PictureSize(n, zip, MEMBER_BACKDROP, pl.member[MEMBER_BACKDROP], &bw, &bh))
         pictures = 0;
-    }
-    if (!PictureSize(zip, pl.member[MEMBER_FIELD], &fw, &fh)) {
-        Report(n, 0, "field map %s does not decode as a picture", pl.member[MEMBER_FIELD].c_str());
+    if (!PictureSize(n, zip, MEMBER_FIELD, pl.member[MEMBER_FIELD], &fw, &fh))
         pictures = 0;
-    }
     if (pictures && (bw != fw || bh != fh))
         Report(n, 0, "backdrop is %dx%d but the field map %dx%d", bw, bh, fw, fh);
     if (pictures && fw % 4 != 0)
@@ -228,8 +235,19 @@ static void CheckLevel(const char *path, unzFile zip, int n, const PackLevel &pl
     LevelName[0] = 0;
     CleanupMap();
     Surface *backdrop = NULL, *field = NULL;
+    // Upper memory says when it runs out on its own line; the check says
+    // it in its own words below.
     QuietLog = 1;
+    fflush(stdout);
+    int out = dup(1), null = open("/dev/null", O_WRONLY);
+    if (null >= 0)
+        dup2(null, 1);
     int loaded = LoadPackLevel(path, n, &backdrop, &field);
+    fflush(stdout);
+    if (out >= 0)
+        dup2(out, 1);
+    close(out);
+    close(null);
     QuietLog = 0;
     if (!loaded) {
         Report(n, 0, "the game cannot load it: %s", LevelError.Text);
@@ -239,7 +257,19 @@ static void CheckLevel(const char *path, unzFile zip, int n, const PackLevel &pl
     if (LevelError.Code == LOAD_SCRIPT_ERROR)
         Report(n, 0, "script fails: %s", LevelError.Text);
 
-    if (pictures && field->GetWidth() > 0) {
+    // The work is sized from what the game loaded: a picture that decoded
+    // but found no room in upper memory left an empty surface behind.
+    if (pictures && (!backdrop->Pixels || !field->Pixels)) {
+        Report(n, 0, "backdrop and field map cannot both be held in upper memory: each takes %u bytes",
+               (unsigned)(((fw + 3) & ~3) * fh * 2));
+        pictures = 0;
+    }
+    if (pictures) {
+        fw = std::min(fw, field->GetWidth());
+        fh = std::min(fh, field->GetHeight());
+    }
+
+    if (pictures) {
         int goals = 0, stray = 0, sx = -1, sy = -1, sp = 0;
         for (int y = 0; y < fh; y++)
             for (int x = 0; x < fw; x++) {
@@ -309,9 +339,13 @@ static int CheckPack(const char *path)
         Report(0, 0, "the pack menu lists only file names that hold .zip, .ZIP or .Zip and do not "
                      "begin with a dot");
 
-    unzFile zip = unzOpen(path);
+    const char *kind;
+    unzFile zip = OpenZipFile(path, &kind);
     if (!zip) {
-        Report(0, 0, "cannot be opened as a zip archive");
+        if (kind)
+            Report(0, 0, "is %s, not a pack file", kind);
+        else
+            Report(0, 0, "cannot be opened as a zip archive");
         return 1;
     }
     std::map<int, PackLevel> levels;
