@@ -8,7 +8,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unzip.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -118,24 +117,13 @@ static std::string Png(int w, int h)
     return PngBytes(pic);
 }
 
-// n bytes of c as a zlib stream.
-static std::string Deflated(size_t n, char c)
-{
-    std::string raw(n, c);
-    uLongf size = compressBound((uLong)raw.size());
-    std::string packed(size, '\0');
-    compress2((Bytef *)&packed[0], &size, (const Bytef *)raw.data(), (uLong)raw.size(), 9);
-    packed.resize(size);
-    return packed;
-}
-
 // Hostile shapes the loader bounds: text chunks that inflate far, image
 // data that inflates past its rows, a grey picture with a colour key.
 static std::string TextBombPng()
 {
     std::string png = Png(8, 6), text;
     for (int i = 0; i < 8; i++)
-        text += PngChunk("zTXt", std::string("Comment\0\0", 9) + Deflated(64 << 10, 'a'));
+        text += PngChunk("zTXt", std::string("Comment\0\0", 9) + ZlibBytes(std::string(64 << 10, 'a')));
     return png.insert(8 + 25, text);
 }
 
@@ -144,7 +132,7 @@ static std::string OverlongIdatPng()
     std::string ihdr;
     ihdr += std::string("\0\0\0\x08\0\0\0\x08\x08\0\0\0\0", 13);   // 8 x 8 grey
     return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
-           PngChunk("IDAT", Deflated(72 + (256 << 10), 0)) + PngChunk("IEND", "");
+           PngChunk("IDAT", ZlibBytes(std::string(72 + (256 << 10), '\0'))) + PngChunk("IEND", "");
 }
 
 static std::string GreyKeyPng()
@@ -152,12 +140,8 @@ static std::string GreyKeyPng()
     std::string ihdr("\0\0\0\x05\0\0\0\x03\x08\0\0\0\0", 13), raw;
     for (int y = 0; y < 3; y++)
         raw += std::string(1, '\0') + std::string(5, (char)(y * 100));
-    uLongf size = compressBound((uLong)raw.size());
-    std::string packed(size, '\0');
-    compress2((Bytef *)&packed[0], &size, (const Bytef *)raw.data(), (uLong)raw.size(), 9);
-    packed.resize(size);
     return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + PngChunk("tRNS", std::string("\0\x64", 2)) +
-           PngChunk("IDAT", packed) + PngChunk("IEND", "");
+           PngChunk("IDAT", ZlibBytes(raw)) + PngChunk("IEND", "");
 }
 
 static uint32_t Shade(int x, int y) { return (uint32_t)(x * 3 + y * 5) << 8; }

@@ -245,6 +245,16 @@ static void PutBE(std::string &v, uint32_t x)
         v += (char)(x >> (8 * i));
 }
 
+std::string ZlibBytes(const std::string &raw, int level)
+{
+    uLongf size = compressBound((uLong)raw.size());
+    std::string packed(size, '\0');
+    if (compress2((Bytef *)&packed[0], &size, (const Bytef *)raw.data(), (uLong)raw.size(), level) != Z_OK)
+        return "";
+    packed.resize(size);
+    return packed;
+}
+
 std::string PngChunk(const char *type, const std::string &data)
 {
     std::string v;
@@ -267,11 +277,9 @@ std::string PngBytes(const Picture &pic)
         for (int i = 0; i < pic.W * 3; i++)
             raw += (char)(uint8_t)(row[i] - (i >= 3 ? row[i - 3] : 0));
     }
-    uLongf packedSize = compressBound((uLong)raw.size());
-    std::string packed(packedSize, '\0');
-    if (compress2((Bytef *)&packed[0], &packedSize, (const Bytef *)raw.data(), (uLong)raw.size(), 9) != Z_OK)
+    std::string packed = ZlibBytes(raw);
+    if (packed.empty())
         return "";
-    packed.resize(packedSize);
 
     std::string ihdr;
     PutBE(ihdr, (uint32_t)pic.W);

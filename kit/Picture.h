@@ -46,6 +46,10 @@ std::string BmpBytes(const Picture &pic);
 // neighbour; empty when zlib fails.
 std::string PngBytes(const Picture &pic);
 
+// Bytes as one zlib stream at a deflate level, as PNG's image data and
+// compressed text hold them; empty when zlib fails.
+std::string ZlibBytes(const std::string &raw, int level = 9);
+
 // A PNG chunk: its length, type, data and CRC. With PngBytes it makes
 // hostile PNGs: chunks put where a test wants them.
 std::string PngChunk(const char *type, const std::string &data);

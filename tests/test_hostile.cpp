@@ -84,17 +84,6 @@ std::string PngWith(const Picture &pic, const std::string &chunks)
     return png.insert(8 + 25, chunks);
 }
 
-// n bytes of c, deflated as a zlib stream.
-std::string Deflated(size_t n, char c)
-{
-    std::string raw(n, c);
-    uLongf size = compressBound(raw.size());
-    std::string packed(size, '\0');
-    compress2((Bytef *)&packed[0], &size, (const Bytef *)raw.data(), raw.size(), 9);
-    packed.resize(size);
-    return packed;
-}
-
 std::string Backdrop(int w, int h)
 {
     return BmpBytes(Picture(w, h, [](int x, int y) { return (uint32_t)(x * 7 + y * 3) << 8; }));
@@ -442,7 +431,7 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
             "UpperFree of not UpperMalloced mem: (nil)" }, {} },
         { "a PNG with 1,000 text chunks, each inflating to 4 MiB", LEVEL,
           [](Hostile &h) {
-              std::string text = PngChunk("zTXt", std::string("Comment\0\0", 9) + Deflated(4 << 20, 'a')), all;
+              std::string text = PngChunk("zTXt", std::string("Comment\0\0", 9) + ZlibBytes(std::string(4 << 20, 'a'))), all;
               for (int i = 0; i < 1000; i++)
                   all += text;
               h.Put("x.zip", Level1(PngWith(Picture(64, 48, 90, 30, 200), all), FreeField(64, 48), GoodScript));
@@ -462,7 +451,7 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
               PutLE(ihdr, 4, 0x08000000, 4);
               ihdr += std::string("\x08\x00\x00\x00\x00", 5);
               std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
-                                PngChunk("IDAT", Deflated(72 + (64 << 20), 0)) + PngChunk("IEND", "");
+                                PngChunk("IDAT", ZlibBytes(std::string(72 + (64 << 20), '\0'))) + PngChunk("IEND", "");
               h.Put("x.zip", Level1(png, FreeField(64, 48), GoodScript));
           },
           { "Failed to load from RWops", "Running main loop...",
