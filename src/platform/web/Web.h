@@ -7,8 +7,10 @@
 
 // WEB_DATA_DIR, where the page's loader puts the game's pictures, sounds and
 // packs, comes from the build (web/CMakeLists.txt).
-// Where the player's progress is kept.
+// Where the player's progress is kept, and how often the game looks whether
+// the browser's storage has filled it yet.
 #define WEB_STATE_DIR "/state"
+#define WEB_STATE_WAIT_MS 10
 
 extern "C" {
 // The page: a canvas of the screen's size, and listeners for keys, the
@@ -19,6 +21,12 @@ void PagePresent(const uint32_t *rgba);
 void PageToggleFullscreen();
 // Tells the player the game is over.
 void PageEnded();
+// Makes the state folder at path and starts filling it from the browser's
+// storage; PageStateReady answers 1 once that is done (or has failed).
+void PageStateOpen(const char *path);
+int PageStateReady();
+// Copies the state folder out to the browser's storage.
+void PageStateWritten();
 
 // A key went down or up: its DOM code and key names, and whether Alt, Shift
 // or Ctrl were held. Returns 1 when the game knows the key, so the page

@@ -1,6 +1,7 @@
 // The page's half of the browser machine: the canvas that shows the frame,
 // scaled by the largest whole number that fits the page, with sharp pixels;
-// the keys, the mouse and focus, passed to the game as they happen.
+// the keys, the mouse and focus, passed to the game as they happen; and the
+// state folder, kept in the browser's storage (IndexedDB).
 mergeInto(LibraryManager.library, {
   $Page: {
     canvas: null,
@@ -107,5 +108,71 @@ mergeInto(LibraryManager.library, {
 
   PageEnded: function () {
     document.body.classList.add('ended');
+  },
+
+  // The state folder's copy in IndexedDB is read in once, as the page
+  // starts; each write is then copied out. One copy runs at a time: a write
+  // during one is copied by the next, which takes whatever the folder holds
+  // then. Storage that refuses (blocked by the player, or full) leaves the
+  // progress in the page's memory for this visit, and says so once.
+  $State: {
+    ready: false,
+    kept: true,
+    busy: false,
+    again: false,
+
+    refused: function (e) {
+      if (State.kept)
+        out('Progress is kept only while the page stays open: the browser\'s storage refused it (' +
+            (e && e.message || e) + ')');
+      State.kept = false;
+    },
+
+    copyOut: function () {
+      if (!State.kept)
+        return;
+      if (State.busy) {
+        State.again = true;
+        return;
+      }
+      State.busy = true;
+      FS.syncfs(false, function (e) {
+        State.busy = false;
+        if (e)
+          State.refused(e);
+        else if (State.again) {
+          State.again = false;
+          State.copyOut();
+        }
+      });
+    },
+  },
+
+  PageStateOpen__deps: ['$State', '$FS', '$IDBFS'],
+  PageStateOpen: function (path) {
+    path = UTF8ToString(path);
+    try {
+      FS.mkdir(path);
+      FS.mount(IDBFS, {}, path);
+    } catch (e) {
+      State.refused(e);
+      State.ready = true;
+      return;
+    }
+    FS.syncfs(true, function (e) {
+      if (e)
+        State.refused(e);
+      State.ready = true;
+    });
+  },
+
+  PageStateReady__deps: ['$State'],
+  PageStateReady: function () {
+    return State.ready;
+  },
+
+  PageStateWritten__deps: ['$State'],
+  PageStateWritten: function () {
+    State.copyOut();
   },
 });

@@ -1,4 +1,5 @@
-// The browser machine: the game's files preloaded at WEB_DATA_DIR, upper
+// The browser machine: the game's files preloaded at WEB_DATA_DIR, the
+// player's progress at WEB_STATE_DIR kept in the browser's storage, upper
 // memory inside the module's own memory, the frame shown on the page's
 // canvas, and a page that says so when the game has ended. SDL runs on its
 // dummy video driver, which keeps the screen in memory; the page is the
@@ -12,7 +13,6 @@
 #include <emscripten.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 void PlatformPreInit()
@@ -21,6 +21,8 @@ void PlatformPreInit()
     if (chdir(WEB_DATA_DIR) != 0)
         printf("No game data at %s\n", WEB_DATA_DIR);
     PageInit(SCREEN_W, SCREEN_H);
+    // Read in while the splash shows.
+    PageStateOpen(WEB_STATE_DIR);
 }
 
 void PlatformBeforeVideo()
@@ -61,17 +63,18 @@ const char *PlatformPlayerPacks()
     return NULL;
 }
 
-// For now the progress lives in the page's memory file system, for as long
-// as the page stays open; the page's storage is to keep it for good, told
-// by PlatformStateWritten.
+// Nothing is read from the folder before the browser's storage has filled
+// it: otherwise the game would see no progress and then write that back.
 const char *PlatformStateDir()
 {
-    mkdir(WEB_STATE_DIR, 0700);
+    while (!PageStateReady())
+        emscripten_sleep(WEB_STATE_WAIT_MS);
     return WEB_STATE_DIR;
 }
 
 void PlatformStateWritten()
 {
+    PageStateWritten();
 }
 
 void PlatformExitToMenu()
