@@ -40,7 +40,9 @@ done
 [ -n "$PORT" ] || { cat "$WORK/serve.log"; echo "web-test: FAIL: the server never said its port"; exit 1; }
 
 /usr/bin/convert build/game/gfx/splash.png -depth 8 "rgb:$WORK/splash.rgb"
-NODE_PATH="$PWD/$NPM/node_modules" node "$HERE/page-test.js" "http://127.0.0.1:$PORT/" "$WORK" "$WORK/splash.rgb"
+/usr/bin/convert build/game/gfx/tinyfont.bmp -depth 8 "rgb:$WORK/font.rgb"
+NODE_PATH="$PWD/$NPM/node_modules" node "$HERE/page-test.js" "http://127.0.0.1:$PORT/" "$WORK" \
+    "$WORK/splash.rgb" "$WORK/font.rgb"
 for f in build-web/game/particlepilgrim.*; do
     echo "web-test: $(basename "$f"): $(stat -c %s "$f") bytes, $(gzip -9c "$f" | wc -c) gzipped"
 done
