@@ -1,6 +1,8 @@
 #!/bin/sh
-# Cross-builds the portable core for 32-bit ARM with Debian's toolchain and
-# runs its tests under qemu-arm. Usage: scripts/arm-test.sh [build folder]
+# Cross-builds the portable core and the console's machine layer for 32-bit
+# ARM with Debian's toolchain and runs their tests under qemu-arm; compiles
+# the whole game as the console build makes it, against the SDL 1.2 headers.
+# Usage: scripts/arm-test.sh [build folder]
 set -e
 cd "$(dirname "$0")/.."
 PP_EXTRA_PKGS="g++-arm-linux-gnueabi qemu-user-static $PP_EXTRA_PKGS" scripts/setup.sh

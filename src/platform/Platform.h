@@ -1,6 +1,8 @@
 // What the portable game asks of the machine it runs on, chosen at build
 // time:
 //   host/   the desktop: memory window, data folder, input mapping, window
+//   console/ the console itself: upper memory and its MMU module, the
+//            card, its joystick, its menu program (CMake's PP_MACHINE)
 //   soft/   the display backend that draws in software
 //   regs/   the display backend that drives the console's blitter registers
 //   clock/  the real clock and event queue (tests link a scripted one)
