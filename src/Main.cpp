@@ -506,7 +506,7 @@ int LoadLevel(Surface **backdrop, Surface **field)
 */
 
 TForce *Selected;
-int32_t SpawnLeft, SkipWindows, Rate, VictoryTime, ReloadLevel;
+int32_t SpawnLeft, SkipWindows, Rate, VictoryTime, ReloadLevel, HelpShown;
 uint32_t HeldButtons;
 void (*OnWindow)(int32_t finished, int32_t launched, int32_t rate);
 void (*OnVictory)();
@@ -523,12 +523,13 @@ static Uint32 FPSTick;
 #define HELD_RIGHT (HELD(BTN_RIGHT) | HELD(BTN_UPRIGHT) | HELD(BTN_DOWNRIGHT))
 #define HELD_POWERUP HELD(BTN_Y)
 #define HELD_POWERDOWN HELD(BTN_B)
-#define HELD_KEPT (HELD_UP | HELD_DOWN | HELD_LEFT | HELD_RIGHT | HELD_POWERUP | HELD_POWERDOWN)
+#define HELD_OVERVIEW HELD(BTN_OVERVIEW)
+#define HELD_KEPT (HELD_UP | HELD_DOWN | HELD_LEFT | HELD_RIGHT | HELD_POWERUP | HELD_POWERDOWN | HELD_OVERVIEW)
 
 // The bit a button keeps while held; 0 for buttons that act once.
 static uint32_t HeldBit(int button)
 {
-    return button < BUTTONS ? HELD(button) & HELD_KEPT : 0;
+    return button < ALL_BUTTONS ? HELD(button) & HELD_KEPT : 0;
 }
 
 static void SelectForce(int step)
@@ -550,6 +551,13 @@ static void PlayPress(int button)
     }
     switch (button) {
     case BTN_START: bVoteForLove = 0; break;
+    case BTN_BACK:
+        if (HelpShown)
+            HelpShown = 0;
+        else
+            bVoteForLove = 0;
+        break;
+    case BTN_HELP: HelpShown = !HelpShown; break;
     case BTN_SELECT: ReloadLevel = 1; bVoteForLove = 0; break;
     case BTN_L: case BTN_A: SelectForce(-1); break;
     case BTN_R: case BTN_X: SelectForce(1); break;
@@ -678,6 +686,35 @@ void DrawPlayTexts()
     Font->DrawCenterText(TVector(mid, 0), hud, Rate < SuccesRate / 2 ? 1 : 0);
 }
 
+#define HELP_LEFT 4          // the box's margin at the screen's sides
+#define HELP_KEYS 15         // the keys' column, in characters from the labels'
+
+static const char *const ControlNames[CONTROLS] = {
+    "MOVE", "SELECT FORCE", "POWER", "STEER", "OVERVIEW", "RESTART", "MENU",
+    "CHOOSE", "PICK LEVEL", "VOLUME", "NEXT TRACK", "FULLSCREEN", "HELP",
+};
+
+void DrawHelp(Surface *screen)
+{
+    int rows = 0;
+    for (int c = 0; c < CONTROLS; c++)
+        rows += PlatformControlKeys(c) != NULL;
+    int h = 24 + rows * MENU_ROW + 4, top = (SCREEN_H - h) / 2;
+    // Corners are inclusive.
+    screen->DrawBox(TVector(HELP_LEFT, top), TVector(SCREEN_W - 1 - HELP_LEFT, top + h - 1), HELP_EDGE);
+    screen->DrawBox(TVector(HELP_LEFT + 1, top + 1), TVector(SCREEN_W - 2 - HELP_LEFT, top + h - 2), HELP_BOX);
+    Font->DrawCenterText(TVector(SCREEN_W / 2, top + 8), "CONTROLS", 1);
+    int y = top + 24;
+    for (int c = 0; c < CONTROLS; c++) {
+        const char *keys = PlatformControlKeys(c);
+        if (!keys)
+            continue;
+        Font->DrawText(TVector(HELP_LEFT + 8, y), ControlNames[c], 1);
+        Font->DrawText(TVector(HELP_LEFT + 8 + 8 * HELP_KEYS, y), keys, 0);
+        y += MENU_ROW;
+    }
+}
+
 static void CountFrame()
 {
     FPSCount++;
@@ -728,6 +765,7 @@ void PlayLevel(Surface *backdrop, Surface *field)
     Rate = 0;
     VictoryTime = 0;
     HeldButtons = 0;
+    HelpShown = 0;
     SpawnLeft = LEVEL_DOTS;
 
     while (bVoteForLove) {
@@ -752,6 +790,8 @@ void PlayLevel(Surface *backdrop, Surface *field)
         if (Font) {
             DrawForces(view);
             DrawPlayTexts();
+            if (HelpShown)
+                DrawHelp(&screen);
         }
 
         if (VictoryTime != 0)
@@ -910,6 +950,19 @@ void MenuRowText(int slot, char *out, size_t size)
         snprintf(out + n, size - n, "   %c LEVEL %d %c", lower ? '<' : ' ', start, higher ? '>' : ' ');
 }
 
+// "F1 HELP" in the title's row, at its right end: the one place that covers
+// neither the title nor a slot's row.
+static void DrawHelpHint()
+{
+    const char *keys = PlatformControlKeys(CONTROL_HELP);
+    if (!keys)
+        return;
+    char hint[32];
+    int n = (int)strcspn(keys, " ");
+    snprintf(hint, sizeof(hint), "%.*s HELP", n < 20 ? n : 20, keys);
+    Font->DrawText(TVector(SCREEN_W - 8 * (int)strlen(hint), 0), hint, 0);
+}
+
 // Ends the menu with the slot chosen; an empty slot (no packs found) offers
 // nothing to choose.
 static void ChooseSlot(int slot)
@@ -960,6 +1013,7 @@ void MenuLoop()
     PackNames[MENU_SLOTS - 1] = (char *)"QUIT";
     DemoLeft = MENU_DOTS;
     Cursor = 0;
+    HelpShown = 0;
 
     while (bVoteForLove) {
         if (DemoLeft > 0) {
@@ -994,9 +1048,16 @@ void MenuLoop()
                 if (Cursor < PackCount)
                     PackStart[Cursor] = NextReachedLevel(PackFiles[Cursor], &PackLevels[Cursor], PackStart[Cursor], 1);
                 break;
-            case BTN_START: case BTN_A: case BTN_B: case BTN_X: case BTN_Y:
+            case BTN_START: case BTN_GO: case BTN_A: case BTN_B: case BTN_X: case BTN_Y:
                 ChooseSlot(Cursor);
                 break;
+            case BTN_BACK:
+                if (HelpShown)
+                    HelpShown = 0;
+                else
+                    Cursor = MENU_SLOTS - 1;
+                break;
+            case BTN_HELP: HelpShown = !HelpShown; break;
             case BTN_VOLUP: VolumeUp(); break;
             case BTN_VOLDOWN: VolumeDown(); break;
             case BTN_CLICK: MusicStop(); break;
@@ -1021,6 +1082,9 @@ void MenuLoop()
                 MenuRowText(i, row, sizeof(row));
                 Font->DrawCenterText(TVector(SCREEN_W / 2, MENU_TOP + MENU_ROW * i), row, i == Cursor ? 1 : 0);
             }
+            DrawHelpHint();
+            if (HelpShown)
+                DrawHelp(&screen);
         }
         screen.Flip();
     }

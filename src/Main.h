@@ -131,6 +131,8 @@ extern int32_t QuietLog;
 // The play loop's state, visible to the tools and tests that drive it.
 extern TForce *Selected;
 extern int32_t SpawnLeft, SkipWindows, Rate, VictoryTime, ReloadLevel;
+// Whether the help stands over the menu or the level (BTN_HELP toggles it).
+extern int32_t HelpShown;
 extern uint32_t HeldButtons;
 
 // Plays one loaded level until it is left, restarted, quit or won.
@@ -159,6 +161,12 @@ void DrawForces(TVector view);
 // The victory message, the level's name while its dots are launched, and
 // the rate against the level's rate at the top.
 void DrawPlayTexts();
+
+// The controls of this machine in a box over the screen, centred, a pale
+// edge around dark blue, as wide as the screen but for 4 pixels each side.
+#define HELP_BOX 0x0867
+#define HELP_EDGE 0x6B5F
+void DrawHelp(Surface *screen);
 
 // Hooks for the author tools: called when a window has been judged, when a
 // victory happens, and at the end of every frame. Null in the game.

@@ -141,7 +141,7 @@ TEST_F(Menu, StartAndEveryFaceButtonChooseTheHighlightedPack)
         SCOPED_TRACE(button);
         ScriptReset();
         ScriptPress(1, BTN_DOWN);
-        for (int other : { BTN_SELECT, BTN_L, BTN_R, BTN_VOLUP, BTN_VOLDOWN, BTN_CLICK, BUTTONS })
+        for (int other : { BTN_SELECT, BTN_L, BTN_R, BTN_VOLUP, BTN_VOLDOWN, BTN_CLICK, ALL_BUTTONS })
             ScriptPress(2, other);
         ScriptPress(3, button);
         ScriptQuit(4);   // reached only when the press chose nothing
@@ -241,4 +241,44 @@ TEST_F(Menu, WrappingDemoDotsKeepCircling)
     ScriptQuit(600);
     Run();
     EXPECT_GT(at600, 250);   // without wrapping, lost dots come back from the corner
+}
+
+// Return chooses and Escape goes to QUIT (or first closes the help); the
+// title's row carries "F1 HELP" at its right end, over no slot's row.
+TEST_F(Menu, TheDesktopsKeysAndTheHelpHint)
+{
+    GameFont font;
+    WriteFile("packs/one.zip", "x");
+    WriteFile("packs/two.zip", "x");
+    static std::vector<int> cursor, help;
+    static int hint, besideHint, belowHint, box;
+    cursor.clear();
+    help.clear();
+    Surface screen;
+    screen.Fill(0);
+    FrameCheck() = [](int f) {
+        cursor.push_back(Cursor);
+        help.push_back(HelpShown);
+        if (f == 2) {
+            hint = CountPixels(264, 0, 56, 8, 0xFFFF);
+            besideHint = CountPixels(220, 0, 44, 8, 0xFFFF);
+            belowHint = CountPixels(264, 8, 56, 232, 0xFFFF);
+        }
+        if (f == 4)
+            box = CountPixels(0, 0, 320, 240, HELP_BOX);
+    };
+    ScriptPress(2, BTN_DOWN);
+    ScriptPress(3, BTN_HELP);
+    ScriptPress(4, BTN_BACK);   // closes the help
+    ScriptPress(5, BTN_BACK);   // to QUIT
+    ScriptPress(6, BTN_DOWN);   // round to the first
+    ScriptPress(7, BTN_GO);
+    Run();
+    EXPECT_EQ(cursor, (std::vector<int>{ 0, 0, 1, 1, 1, 15, 0 }));
+    EXPECT_EQ(help, (std::vector<int>{ 0, 0, 0, 1, 0, 0, 0 }));
+    EXPECT_STREQ(LoadPack, "one.zip");
+    EXPECT_GT(hint, 15);
+    EXPECT_EQ(besideHint, 0);
+    EXPECT_EQ(belowHint, 0);
+    EXPECT_GT(box, 10000);
 }

@@ -381,3 +381,44 @@ TEST_F(PlayLoop, TheLevelNameThenTheBlinkingVictoryMessageStandWhereTheyShould)
     for (const Shot &s : shots)
         EXPECT_EQ(s.diff, "") << "victory frame " << s.at;
 }
+
+// Escape leaves a level, but first closes the help; Return does nothing in
+// a level. The help stands over the level in a box, the rest of the screen
+// as it was.
+TEST_F(PlayLoop, TheHelpAndTheDesktopsKeys)
+{
+    GameFont font;
+    Pack("p.zip", { Free("Start(10, 10, 0, 0, 0) Force(100, 100, 10)") });
+    static std::vector<int> help;
+    static int edge, inside, outside, shown, hidden;
+    help.clear();
+    FrameCheck() = [](int f) {
+        help.push_back(HelpShown);
+        if (f == 6) {
+            // 13 rows of controls: a box 184 high, from y 28 to 211.
+            edge = CountPixels(4, 28, 312, 1, HELP_EDGE) + CountPixels(4, 211, 312, 1, HELP_EDGE) +
+                   CountPixels(4, 28, 1, 184, HELP_EDGE) + CountPixels(315, 28, 1, 184, HELP_EDGE);
+            inside = CountPixels(5, 29, 310, 182, HELP_BOX);
+            outside = CountPixels(0, 213, 320, 27, HELP_BOX) + CountPixels(0, 0, 3, 240, HELP_EDGE);
+            shown = 310 * 182 - inside;   // the texts
+        }
+        if (f == 9)
+            hidden = CountPixels(0, 0, 320, 240, HELP_BOX);
+    };
+    ScriptPress(3, BTN_GO);
+    ScriptPress(5, BTN_HELP);
+    ScriptPress(7, BTN_HELP);
+    ScriptPress(8, BTN_HELP);
+    ScriptPress(10, BTN_BACK);   // closes the help
+    ScriptPress(12, BTN_BACK);   // leaves
+    Play("p.zip");
+    EXPECT_EQ(help, (std::vector<int>{ 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0 }));
+    EXPECT_EQ(ScriptFrame(), 12);
+    EXPECT_EQ(MainQuit, 0);
+    EXPECT_EQ(ReloadLevel, 0);
+    EXPECT_EQ(edge, 2 * 312 + 2 * 184);
+    EXPECT_GT(inside, 310 * 182 / 2);
+    EXPECT_GT(shown, 2000);
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(hidden, 0);   // frame 8 shows it again
+}

@@ -3,7 +3,7 @@
 //   pp-play PACK [LEVEL]
 //
 // Starts at LEVEL (default 1); a won level moves on to the next, SELECT
-// restarts, START leaves. When the pack file changes on disk the current
+// restarts, START (or the desktop's back key) leaves. When the pack file changes on disk the current
 // level is loaded afresh from it, so an edit shows at once; a level that
 // does not load waits for the next change.
 #include "Font.h"
@@ -78,7 +78,7 @@ static int WaitForChange()
                 MainQuit = 1;
                 return 0;
             }
-            if (ev.type == SDL_JOYBUTTONDOWN && ev.jbutton.button == BTN_START)
+            if (ev.type == SDL_JOYBUTTONDOWN && (ev.jbutton.button == BTN_START || ev.jbutton.button == BTN_BACK))
                 return 0;
         }
         PlatformDelay(250);

@@ -20,12 +20,27 @@ class TVector;
 
 // The console's joystick 0: nineteen buttons, the stick's eight directions
 // (diagonals are buttons of their own) first. Every machine hands the game
-// its input as presses and releases of these.
+// its input as presses and releases of these, and of the few buttons after
+// them that a machine with more keys may have too. A machine with a mouse
+// also hands on its motion and buttons, in the screen's pixels.
 enum {
     BTN_UP, BTN_UPLEFT, BTN_LEFT, BTN_DOWNLEFT, BTN_DOWN, BTN_DOWNRIGHT, BTN_RIGHT, BTN_UPRIGHT,
     BTN_START, BTN_SELECT, BTN_L, BTN_R, BTN_A, BTN_B, BTN_X, BTN_Y,
     BTN_VOLUP, BTN_VOLDOWN, BTN_CLICK,
-    BUTTONS
+    BUTTONS,
+    BTN_GO = BUTTONS,   // choose in the menu; nothing in a level
+    BTN_BACK,           // a level back to the menu, the menu's cursor to QUIT
+    BTN_HELP,           // the controls shown over the game, or hidden again
+    BTN_OVERVIEW,       // held: the whole level on the screen
+    ALL_BUTTONS
+};
+
+// What the player can do, as the help lists it.
+enum {
+    CONTROL_MOVE, CONTROL_SELECT, CONTROL_POWER, CONTROL_STEER, CONTROL_OVERVIEW,
+    CONTROL_RESTART, CONTROL_MENU, CONTROL_CHOOSE, CONTROL_LEVEL, CONTROL_VOLUME,
+    CONTROL_MUSIC, CONTROL_FULLSCREEN, CONTROL_HELP,
+    CONTROLS
 };
 
 // --- machine (host/) -------------------------------------------------------
@@ -58,6 +73,10 @@ void PlatformPresent(const uint16_t *frame);
 // become joystick 0 button presses and releases (BTN_*). Writes up to max
 // events to out and returns how many (0: the event is dropped).
 int PlatformTranslateEvent(const SDL_Event *in, SDL_Event *out, int max);
+// The keys (or buttons) that do a CONTROL_ on this machine, as the font
+// draws them, the first being the one to name when there is room for one
+// only; NULL when the machine has none for it.
+const char *PlatformControlKeys(int control);
 
 // --- clock and events (clock/, or a test's own) ----------------------------
 

@@ -45,22 +45,30 @@ int main()
         { "ArrowLeft", "ArrowLeft", 2, BTN_LEFT },
         { "Numpad7", "7", 0, BTN_UPLEFT },
         { "Numpad3", "PageDown", 0, BTN_DOWNRIGHT },   // NumLock off: still the keypad's 3
-        { "Enter", "Enter", 0, BTN_START },
-        { "NumpadEnter", "Enter", 0, BTN_START },
+        { "Enter", "Enter", 0, BTN_GO },
+        { "NumpadEnter", "Enter", 0, BTN_GO },
+        { "Space", " ", 0, BTN_GO },
+        { "Escape", "Escape", 0, BTN_BACK },
         { "Backspace", "Backspace", 0, BTN_SELECT },
+        { "Tab", "Tab", 0, BTN_OVERVIEW },
         { "KeyQ", "q", 0, BTN_L },
         { "KeyE", "E", 2, BTN_R },                     // Shift held: the same letter
-        { "KeyQ", "a", 0, BTN_A },                     // AZERTY: the letter typed counts
-        { "KeyA", "\xd1\x84", 0, BTN_A },              // Cyrillic: where the key sits
-        { "KeyD", "d", 0, BTN_X },
-        { "KeyW", "w", 0, BTN_Y },
-        { "KeyS", "s", 0, BTN_B },
+        { "KeyQ", "a", 0, BTN_LEFT },                  // AZERTY: the letter typed counts
+        { "KeyA", "\xd1\x84", 0, BTN_LEFT },           // Cyrillic: where the key sits
+        { "KeyD", "d", 0, BTN_RIGHT },
+        { "KeyW", "w", 0, BTN_UP },
+        { "KeyS", "s", 0, BTN_DOWN },
+        { "KeyR", "r", 0, BTN_Y },
+        { "KeyF", "f", 0, BTN_B },
+        { "KeyJ", "j", 0, BTN_A },
+        { "KeyK", "k", 0, BTN_X },
         { "Equal", "+", 2, BTN_VOLUP },
         { "NumpadAdd", "+", 0, BTN_VOLUP },
         { "Minus", "_", 2, BTN_VOLDOWN },
         { "KeyM", "m", 0, BTN_CLICK },
+        { "F1", "F1", 0, BTN_HELP },
+        { "KeyH", "h", 0, BTN_HELP },
         { "Digit5", "5", 0, -1 },                      // known to SDL, no button
-        { "F1", "F1", 0, -1 },
         { "Enter", "Enter", 1, -1 },                   // Alt+Return: fullscreen
         { "IntlRo", "\\", 0, -2 },                     // unknown to SDL 1.2
     };
@@ -69,10 +77,9 @@ int main()
         for (int down = 1; down >= 0; down--) {
             int known = WebKey(Keys[i].code, Keys[i].key, down, Keys[i].mods);
             int wasDown = -1, b = NextButton(&wasDown);
+            // Alt+Return toggles on the press, and its release, of a Return
+            // the game never saw pressed, gives nothing.
             int want = Keys[i].button;
-            // Alt+Return toggles on the press; its release is a plain Return's.
-            if (Keys[i].mods == 1 && !down)
-                want = BTN_START;
             int ok = b == want && known == (want != -2) && (b < 0 || wasDown == down);
             if (!ok)
                 printf("keys-test: FAIL: %s \"%s\" %s gave %d (known %d), not %d\n", Keys[i].code,

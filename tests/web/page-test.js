@@ -328,19 +328,20 @@ async function main() {
   if (view.full || !view.fits)
     fail('Alt+Return again: fullscreen ' + view.full + ', canvas fitting ' + view.fits);
 
-  // The first level wins by itself; leaving it once the victory shows keeps
-  // the win, and the menu shows it with the next level to play.
+  // The first level wins by itself; leaving it with Escape once the victory
+  // shows keeps the win, and the menu shows it with the next level to play.
   await rowReads('the level\'s victory', MESSAGE_ROW, 'GREAT JOB', 30);
-  await page.keyboard.press('Enter');
+  await page.keyboard.press('Escape');
   await waitForLine('Running menu loop...', 2, 10);
   await rowReads('the first pack\'s row after the win', MENU_TOP, 'LESSONS   1/12   < LEVEL 2', 2);
 
-  // Down and Return choose the second pack; the menu comes back on the
-  // first pack, and up from there wraps to QUIT.
-  await page.keyboard.press('ArrowDown');
-  await page.keyboard.press('Enter');
+  // S moves down to the second pack, by a letter as the desktop takes it,
+  // and Space chooses it; the menu comes back on the first pack, and up
+  // from there wraps to QUIT.
+  await page.keyboard.press('KeyS');
+  await page.keyboard.press('Space');
   await waitForLine('Running main loop...', 3, 10);
-  await page.keyboard.press('Enter');
+  await page.keyboard.press('Escape');
   await waitForLine('Running menu loop...', 3, 10);
   // Once the level's last sounds have played, the menu is silent: the
   // mixer starts each buffer from silence.

@@ -1,37 +1,51 @@
-// Keyboard and gamepad onto the console's nineteen joystick buttons.
+// Keyboard, mouse and gamepad onto the console's buttons and the desktop's
+// few more.
 //
-//   stick       arrow keys (two held = a diagonal), keypad 1-9
-//   START       Return          SELECT  Backspace
-//   L / R       Q / E           A / X   A / D  (previous / next force)
-//   Y / B       W / S           (power up / power down)
+//   stick       arrow keys or W A S D (two held = a diagonal), keypad 1-9
+//   L / R       Q / E           previous / next force; the menu's level
+//   Y / B       R / F           power up / down
+//   A B X Y     J L K I         the console's face buttons, as they sit
+//   SELECT      Backspace       restart
+//   go          Return, Space   choose in the menu
+//   back        Escape          a level back to the menu
+//   help        F1, H           overview (held)  Tab
 //   volume      + / -           next music track  M
+//
+// Mouse motion and buttons pass on as they are, in the screen's pixels.
+// The pointer shows while the mouse is used and hides at the next key or
+// pad press.
 //
 // A pad with exactly the console's nineteen buttons keeps their numbers;
 // any other pad maps its hat and first stick onto the eight directions and
 // its buttons in the common layout (south, east, west, north, shoulders,
-// back, start, stick press).
+// back, start, guide, stick presses).
 #include "Platform.h"
 #include "host/Host.h"
 
 static int KeyButton(SDLKey k)
 {
     switch (k) {
-    case SDLK_UP: case SDLK_KP8: return BTN_UP;
-    case SDLK_DOWN: case SDLK_KP2: return BTN_DOWN;
-    case SDLK_LEFT: case SDLK_KP4: return BTN_LEFT;
-    case SDLK_RIGHT: case SDLK_KP6: return BTN_RIGHT;
+    case SDLK_UP: case SDLK_w: case SDLK_KP8: return BTN_UP;
+    case SDLK_DOWN: case SDLK_s: case SDLK_KP2: return BTN_DOWN;
+    case SDLK_LEFT: case SDLK_a: case SDLK_KP4: return BTN_LEFT;
+    case SDLK_RIGHT: case SDLK_d: case SDLK_KP6: return BTN_RIGHT;
     case SDLK_KP7: return BTN_UPLEFT;
     case SDLK_KP9: return BTN_UPRIGHT;
     case SDLK_KP1: return BTN_DOWNLEFT;
     case SDLK_KP3: return BTN_DOWNRIGHT;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return BTN_START;
-    case SDLK_BACKSPACE: return BTN_SELECT;
     case SDLK_q: return BTN_L;
     case SDLK_e: return BTN_R;
-    case SDLK_a: return BTN_A;
-    case SDLK_s: return BTN_B;
-    case SDLK_d: return BTN_X;
-    case SDLK_w: return BTN_Y;
+    case SDLK_r: return BTN_Y;
+    case SDLK_f: return BTN_B;
+    case SDLK_j: return BTN_A;
+    case SDLK_l: return BTN_B;
+    case SDLK_k: return BTN_X;
+    case SDLK_i: return BTN_Y;
+    case SDLK_BACKSPACE: return BTN_SELECT;
+    case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_SPACE: return BTN_GO;
+    case SDLK_ESCAPE: return BTN_BACK;
+    case SDLK_F1: case SDLK_h: return BTN_HELP;
+    case SDLK_TAB: return BTN_OVERVIEW;
     case SDLK_PLUS: case SDLK_EQUALS: case SDLK_KP_PLUS: return BTN_VOLUP;
     case SDLK_MINUS: case SDLK_KP_MINUS: return BTN_VOLDOWN;
     case SDLK_m: return BTN_CLICK;
@@ -39,7 +53,28 @@ static int KeyButton(SDLKey k)
     }
 }
 
-static const int PadButtons[] = { BTN_A, BTN_B, BTN_X, BTN_Y, BTN_L, BTN_R, BTN_SELECT, BTN_START, -1, BTN_CLICK, -1 };
+const char *PlatformControlKeys(int control)
+{
+    static const char *const keys[CONTROLS] = {
+        "ARROWS  WASD",           // CONTROL_MOVE
+        "Q E  CLICK A FORCE",     // CONTROL_SELECT
+        "R F  MOUSE WHEEL",       // CONTROL_POWER
+        "HOLD A MOUSE BUTTON",    // CONTROL_STEER
+        "HOLD TAB",               // CONTROL_OVERVIEW
+        "BACKSPACE",              // CONTROL_RESTART
+        "ESCAPE",                 // CONTROL_MENU
+        "RETURN  SPACE  CLICK",   // CONTROL_CHOOSE
+        "LEFT RIGHT  Q E",        // CONTROL_LEVEL
+        "+ -",                    // CONTROL_VOLUME
+        "M",                      // CONTROL_MUSIC
+        "ALT RETURN",             // CONTROL_FULLSCREEN
+        "F1  H",                  // CONTROL_HELP
+    };
+    return control >= 0 && control < CONTROLS ? keys[control] : NULL;
+}
+
+static const int PadButtons[] = { BTN_A, BTN_B, BTN_X, BTN_Y, BTN_L, BTN_R, BTN_SELECT, BTN_START, BTN_HELP, BTN_CLICK,
+                                  BTN_OVERVIEW };
 
 // The direction (a stick button, or -1) held by the pad's hat and stick.
 static int HatDir = -1, AxisDir = -1;
@@ -76,6 +111,27 @@ static int Button(SDL_Event *out, int pressed, int button)
     return 1;
 }
 
+// Keys held for each button: two keys of one button (W and the up arrow)
+// press it once and release it with the last of them.
+static unsigned char KeysHeld[ALL_BUTTONS];
+
+static int Key(SDL_Event *out, int down, int button)
+{
+    if (down)
+        return KeysHeld[button]++ == 0 ? Button(out, 1, button) : 0;
+    if (KeysHeld[button] == 0)
+        return 0;
+    return --KeysHeld[button] == 0 ? Button(out, 0, button) : 0;
+}
+
+static void ShowPointer(int show)
+{
+    static int shown;
+    if (show != shown)
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    shown = show;
+}
+
 // A change of direction is the old one's release and the new one's press.
 static int ChangeDir(int *held, int dir, SDL_Event *out, int max)
 {
@@ -95,7 +151,18 @@ int PlatformTranslateEvent(const SDL_Event *in, SDL_Event *out, int max)
     if (max <= 0)
         return 0;
     switch (in->type) {
+    case SDL_KEYDOWN: case SDL_JOYBUTTONDOWN: case SDL_JOYHATMOTION:
+        ShowPointer(0);
+        break;
+    case SDL_MOUSEMOTION: case SDL_MOUSEBUTTONDOWN:
+        ShowPointer(1);
+        break;
+    }
+    switch (in->type) {
     case SDL_QUIT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
         *out = *in;
         return 1;
     case SDL_KEYDOWN:
@@ -106,7 +173,7 @@ int PlatformTranslateEvent(const SDL_Event *in, SDL_Event *out, int max)
             return 0;
         }
         int b = KeyButton(in->key.keysym.sym);
-        return b < 0 ? 0 : Button(out, down, b);
+        return b < 0 ? 0 : Key(out, down, b);
     }
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP: {
