@@ -40,6 +40,8 @@
 #define STEER_PIXELS 2
 // The player sets powers within -POWER_MAX .. POWER_MAX.
 #define POWER_MAX 75
+// A change of power shows the figure beside the force, and a second after.
+#define POWER_SHOWN_FRAMES ((1000 + FRAME_MS - 1) / FRAME_MS)
 // The reach of a force a script makes, in pixels.
 #define FORCE_RADIUS 100
 

@@ -27,7 +27,8 @@ void FontSurface::DrawCenterText(TVector pos, const char *text, int style)
 
 void FontSurface::DrawIcon(TVector pos, int index)
 {
-    Draw(TVector(16 * index, 64), TVector(16, 16), TVector(pos.X - 8, pos.Y - 8), NULL);
+    Draw(TVector(ICON_SIZE * index, 64), TVector(ICON_SIZE, ICON_SIZE),
+         TVector(pos.X - ICON_SIZE / 2, pos.Y - ICON_SIZE / 2), NULL);
 }
 
 void InitFont(const char *sheet)

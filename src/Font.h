@@ -5,8 +5,9 @@
 
 #include "GP2xSurface.h"
 
-// The icons of the sheet, by index.
-enum { ICON_PUSH = 0, ICON_PULL = 1, ICON_IDLE = 2, ICON_SELECTED = 4 };
+// The icons of the sheet, by index, and their side in pixels.
+enum { ICON_PUSH = 0, ICON_PULL = 1, ICON_IDLE = 2, ICON_START = 3, ICON_SELECTED = 4 };
+#define ICON_SIZE 16
 
 // The character whose glyph draws c: a-z become A-Z, whose cells the sheet
 // has; every other byte is itself.

@@ -515,6 +515,32 @@ void (*OnFrame)();
 static int32_t FPSCount, FPS;
 static Uint32 FPSTick;
 
+// The last frame's view map (TViewMap), where the pointer's clicks land.
+static TViewMap Shown = { TVector(0, 0), 256 };
+
+static TViewMap PlainMap(TVector view)
+{
+    TViewMap m = { TVector(-view.X, -view.Y), 256 };
+    return m;
+}
+
+static TVector MapPoint(const TViewMap &m, TVector p)
+{
+    if (m.Zoom == 256)
+        return TVector(m.Off.X + p.X, m.Off.Y + p.Y);
+    return TVector(m.Off.X + p.X * 256 / m.Zoom, m.Off.Y + p.Y * 256 / m.Zoom);
+}
+
+static TVector LevelToScreen(TVector p)
+{
+    return MapPoint(Shown, p);
+}
+
+static TVector ScreenToLevel(TVector s)
+{
+    return TVector(((s.X - Shown.Off.X) * Shown.Zoom) >> 8, ((s.Y - Shown.Off.Y) * Shown.Zoom) >> 8);
+}
+
 // HeldButtons keeps a bit for every held stick direction and power button.
 #define HELD(b) (1u << (b))
 #define HELD_UP (HELD(BTN_UP) | HELD(BTN_UPLEFT) | HELD(BTN_UPRIGHT))
@@ -567,6 +593,86 @@ static void PlayPress(int button)
     }
 }
 
+// The force whose icon lies under screen pixel at, the nearest of several.
+static TForce *ForceAt(TVector at)
+{
+    TForce *best = NULL;
+    int32_t bestDist = 0;
+    for (size_t i = 0; i < ForceList.size(); i++) {
+        if (!ForceList[i])
+            continue;
+        TVector c = LevelToScreen(ToPixels(ForceList[i]->Loc));
+        TVector d(at.X - c.X, at.Y - c.Y);
+        if (abs(d.X) > ICON_SIZE / 2 || abs(d.Y) > ICON_SIZE / 2)
+            continue;
+        if (!best || d.VSize2() < bestDist) {
+            best = ForceList[i];
+            bestDist = d.VSize2();
+        }
+    }
+    return best;
+}
+
+int32_t PowerShown;
+
+// A change, or a try past the limits, shows the power for a while.
+static void ChangePower(int step)
+{
+    if (!Selected)
+        return;
+    PowerShown = POWER_SHOWN_FRAMES;
+    if (step > 0 && Selected->Power < POWER_MAX)
+        Selected->Power++;
+    if (step < 0 && Selected->Power > -POWER_MAX)
+        Selected->Power--;
+}
+
+TVector PointerAt;
+int32_t PointerHeld;
+// Where the pointer took the selected force, from its centre in screen
+// pixels: it is steered by that point, so taking it by its edge does not
+// move it. Nothing for a press away from every force.
+static TVector Grab;
+
+// A click selects the force under it, and holding the button steers; the
+// wheel turns the power a step a notch. While the help stands, a click
+// only takes it away.
+static void PlayMouse(const SDL_Event &ev)
+{
+    if (ev.type == SDL_MOUSEMOTION) {
+        PointerAt = TVector(ev.motion.x, ev.motion.y);
+        return;
+    }
+    PointerAt = TVector(ev.button.x, ev.button.y);
+    int down = ev.type == SDL_MOUSEBUTTONDOWN;
+    switch (ev.button.button) {
+    case SDL_BUTTON_LEFT:
+        if (down && HelpShown) {
+            HelpShown = 0;
+        } else if (down) {
+            TForce *f = ForceAt(PointerAt);
+            Grab = TVector(0, 0);
+            if (f) {
+                Selected = f;
+                TVector c = LevelToScreen(ToPixels(f->Loc));
+                Grab = TVector(PointerAt.X - c.X, PointerAt.Y - c.Y);
+            }
+            PointerHeld = 1;
+        } else {
+            PointerHeld = 0;
+        }
+        break;
+    case SDL_BUTTON_WHEELUP:
+        if (down)
+            ChangePower(1);
+        break;
+    case SDL_BUTTON_WHEELDOWN:
+        if (down)
+            ChangePower(-1);
+        break;
+    }
+}
+
 static void PlayEvents()
 {
     SDL_Event ev;
@@ -574,6 +680,11 @@ static void PlayEvents()
         switch (ev.type) {
         case SDL_JOYBUTTONDOWN:
             PlayPress(ev.jbutton.button);
+            break;
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            PlayMouse(ev);
             break;
         case SDL_JOYBUTTONUP:
             HeldButtons &= ~HeldBit(ev.jbutton.button);
@@ -586,17 +697,31 @@ static void PlayEvents()
     }
 }
 
+// One axis of the mouse's steering: a stick's step towards the pointer,
+// none once it is nearer than a step, so the force never jumps to it and
+// keeps the parity of its position.
+static int32_t Towards(int32_t from, int32_t to)
+{
+    return to - from >= STEER_PIXELS ? 1 : from - to >= STEER_PIXELS ? -1 : 0;
+}
+
 static void Steer()
 {
     if (!Selected)
         return;
     const int32_t step = ToWorld(STEER_PIXELS);
-    if (HeldButtons & HELD_UP) Selected->Loc.Y -= step;
-    if (HeldButtons & HELD_DOWN) Selected->Loc.Y += step;
-    if (HeldButtons & HELD_LEFT) Selected->Loc.X -= step;
-    if (HeldButtons & HELD_RIGHT) Selected->Loc.X += step;
-    if ((HeldButtons & HELD_POWERUP) && Selected->Power < POWER_MAX) Selected->Power++;
-    if ((HeldButtons & HELD_POWERDOWN) && Selected->Power > -POWER_MAX) Selected->Power--;
+    if (HeldButtons & (HELD_UP | HELD_DOWN | HELD_LEFT | HELD_RIGHT)) {
+        if (HeldButtons & HELD_UP) Selected->Loc.Y -= step;
+        if (HeldButtons & HELD_DOWN) Selected->Loc.Y += step;
+        if (HeldButtons & HELD_LEFT) Selected->Loc.X -= step;
+        if (HeldButtons & HELD_RIGHT) Selected->Loc.X += step;
+    } else if (PointerHeld) {
+        TVector at = ToPixels(Selected->Loc), to = ScreenToLevel(TVector(PointerAt.X - Grab.X, PointerAt.Y - Grab.Y));
+        Selected->Loc.X += Towards(at.X, to.X) * step;
+        Selected->Loc.Y += Towards(at.Y, to.Y) * step;
+    }
+    if (HeldButtons & HELD_POWERUP) ChangePower(1);
+    if (HeldButtons & HELD_POWERDOWN) ChangePower(-1);
 }
 
 void StepDots(Surface *field)
@@ -615,14 +740,14 @@ void DrawBackground(Surface *s, TVector at)
 #define DOT_COLOUR 0xFD90
 #define CRASH_COLOUR 0xF800
 
-void DrawDots(Surface *screen, Surface *backdrop, TVector view)
+static void DrawDotsAt(Surface *screen, Surface *backdrop, const TViewMap &m)
 {
     for (size_t i = 0; i < DotList.size(); i++) {
         TDot *d = DotList[i];
         if (!d)
             continue;
         TVector l = ToPixels(d->Loc), o = ToPixels(d->OldLoc);
-        TVector sl(l.X - view.X, l.Y - view.Y), so(o.X - view.X, o.Y - view.Y);
+        TVector sl = MapPoint(m, l), so = MapPoint(m, o);
         if (d->CrashTimer == 0) {
             screen->DrawLine(sl, so, DOT_COLOUR);
         } else {
@@ -631,6 +756,11 @@ void DrawDots(Surface *screen, Surface *backdrop, TVector view)
                 backdrop->DrawLine(l, o, (int)(((unsigned)rand() << 8) & CRASH_COLOUR));
         }
     }
+}
+
+void DrawDots(Surface *screen, Surface *backdrop, TVector view)
+{
+    DrawDotsAt(screen, backdrop, PlainMap(view));
 }
 
 int ViewOffset(int32_t centre, int32_t size, int32_t screen)
@@ -655,19 +785,115 @@ int ForceIcon(const TForce *f)
     return f->Power > 0 ? ICON_PULL : f->Power < 0 ? ICON_PUSH : ICON_IDLE;
 }
 
-void DrawForces(TVector view)
+static void DrawForcesAt(const TViewMap &m)
 {
     for (size_t i = 0; i < ForceList.size(); i++) {
         TForce *f = ForceList[i];
-        if (!f)
+        if (f)
+            Font->DrawIcon(MapPoint(m, ToPixels(f->Loc)), ForceIcon(f));
+    }
+    if (Selected)
+        Font->DrawIcon(MapPoint(m, ToPixels(Selected->Loc)), ICON_SELECTED);
+}
+
+void DrawForces(TVector view)
+{
+    DrawForcesAt(PlainMap(view));
+}
+
+/*
+** The overview: the whole level scaled down to the screen, with the start
+** point, the goal's outline and the forces, while the stream flows on.
+*/
+
+#define GOAL_EDGE_COLOUR 0x07E0   // bright green
+
+TViewMap OverviewMap(const Surface *backdrop)
+{
+    int32_t w = backdrop->GetWidth(), h = backdrop->GetHeight();
+    int32_t zx = (w * 256 + SCREEN_W - 1) / SCREEN_W, zy = (h * 256 + SCREEN_H - 1) / SCREEN_H;
+    TViewMap m;
+    m.Zoom = std::max(256, std::max(zx, zy));
+    m.Off = TVector((SCREEN_W - w * 256 / m.Zoom) / 2, (SCREEN_H - h * 256 / m.Zoom) / 2);
+    return m;
+}
+
+// Each screen pixel takes the backdrop pixel it stands for; the rest is
+// black. The CPU draws it: the blitter does not scale.
+static void DrawScaledBackdrop(Surface *screen, const Surface *backdrop, const TViewMap &m)
+{
+    static int32_t column[SCREEN_W];
+    int dw = backdrop->GetWidth() * 256 / m.Zoom, dh = backdrop->GetHeight() * 256 / m.Zoom;
+    for (int x = 0; x < dw; x++)
+        column[x] = (x * m.Zoom) >> 8;
+    for (int y = 0; y < SCREEN_H; y++) {
+        uint16_t *row = screen->Pixels + y * screen->Width;
+        int sy = y - m.Off.Y;
+        memset(row, 0, SCREEN_W * sizeof(uint16_t));
+        if (sy < 0 || sy >= dh)
             continue;
-        TVector p = ToPixels(f->Loc);
-        Font->DrawIcon(TVector(p.X - view.X, p.Y - view.Y), ForceIcon(f));
+        const uint16_t *src = backdrop->Pixels + ((sy * m.Zoom) >> 8) * backdrop->Width;
+        for (int x = 0; x < dw; x++)
+            row[m.Off.X + x] = src[column[x]];
     }
-    if (Selected) {
-        TVector p = ToPixels(Selected->Loc);
-        Font->DrawIcon(TVector(p.X - view.X, p.Y - view.Y), ICON_SELECTED);
-    }
+}
+
+// The goal's outline at the overview's scale, screen pixels found once a
+// level: the cells that hold a goal pixel of the field map and touch one
+// that does not.
+static std::vector<int32_t> GoalEdge;
+static int GoalEdgeFound;
+
+static void FindGoalEdge(const Surface *field, const TViewMap &m)
+{
+    std::vector<uint8_t> goal(SCREEN_W * SCREEN_H, 0);
+    for (int y = 0; y < field->GetHeight(); y++)
+        for (int x = 0; x < field->GetWidth(); x++) {
+            if (field->GetPixel(TVector(x, y)) != FIELD_GOAL)
+                continue;
+            TVector s = MapPoint(m, TVector(x, y));
+            if (s.X >= 0 && s.Y >= 0 && s.X < SCREEN_W && s.Y < SCREEN_H)
+                goal[s.Y * SCREEN_W + s.X] = 1;
+        }
+    GoalEdge.clear();
+    for (int y = 0; y < SCREEN_H; y++)
+        for (int x = 0; x < SCREEN_W; x++) {
+            if (!goal[y * SCREEN_W + x])
+                continue;
+            int inner = x > 0 && y > 0 && x < SCREEN_W - 1 && y < SCREEN_H - 1 && goal[y * SCREEN_W + x - 1] &&
+                        goal[y * SCREEN_W + x + 1] && goal[(y - 1) * SCREEN_W + x] && goal[(y + 1) * SCREEN_W + x];
+            if (!inner)
+                GoalEdge.push_back(y * SCREEN_W + x);
+        }
+    GoalEdgeFound = 1;
+}
+
+// The CPU's part of an overview frame: the scaled backdrop, the goal's
+// outline and the dots (which scar the backdrop as in any frame).
+static void DrawOverview(Surface *screen, Surface *backdrop, const Surface *field, const TViewMap &m)
+{
+    if (!GoalEdgeFound)
+        FindGoalEdge(field, m);
+    DrawScaledBackdrop(screen, backdrop, m);
+    for (size_t i = 0; i < GoalEdge.size(); i++)
+        screen->Pixels[GoalEdge[i]] = GOAL_EDGE_COLOUR;
+    DrawDotsAt(screen, backdrop, m);
+}
+
+void DrawPowerReadout()
+{
+    if (PowerShown == 0 || !Selected)
+        return;
+    char text[16];
+    snprintf(text, sizeof(text), Selected->Power > 0 ? "+%d" : "%d", (int)Selected->Power);
+    int w = 8 * (int)strlen(text);
+    TVector c = LevelToScreen(ToPixels(Selected->Loc));
+    int x = c.X + ICON_SIZE / 2 + 2, y = c.Y - 4;
+    if (x + w > SCREEN_W)
+        x = c.X - ICON_SIZE / 2 - 2 - w;
+    x = x < 0 ? 0 : x > SCREEN_W - w ? SCREEN_W - w : x;
+    y = y < 8 ? 8 : y > SCREEN_H - 8 ? SCREEN_H - 8 : y;
+    Font->DrawText(TVector(x, y), text, 0);
 }
 
 void DrawPlayTexts()
@@ -761,11 +987,15 @@ void PlayLevel(Surface *backdrop, Surface *field)
     Uint32 FrameTick = PlatformTicks();
     bVoteForLove = 1;
     Say("Running main loop...\n");
+    Shown = PlainMap(PlayView(backdrop));
+    GoalEdgeFound = 0;
     ReloadLevel = 0;
     Rate = 0;
     VictoryTime = 0;
     HeldButtons = 0;
     HelpShown = 0;
+    PointerHeld = 0;
+    PowerShown = 0;
     SpawnLeft = LEVEL_DOTS;
 
     while (bVoteForLove) {
@@ -780,19 +1010,31 @@ void PlayLevel(Surface *backdrop, Surface *field)
 
         // The blitter copies the backdrop while the music player takes its
         // turn; the CPU draws the dots once it is done, and writes them back
-        // from its cache before the blitter draws the icons and texts.
+        // from its cache before the blitter draws the icons and texts. The
+        // overview is the CPU's alone until the icons.
+        int overview = (HeldButtons & HELD_OVERVIEW) != 0;
         TVector view = PlayView(backdrop);
-        DrawBackground(backdrop, view);
+        Shown = overview ? OverviewMap(backdrop) : PlainMap(view);
+        if (!overview)
+            DrawBackground(backdrop, view);
         MusicPlayerCycle();
         screen.WaitForBlitFinish();
-        DrawDots(&screen, backdrop, view);
+        if (overview)
+            DrawOverview(&screen, backdrop, field, Shown);
+        else
+            DrawDots(&screen, backdrop, view);
         screen.Flush();
         if (Font) {
-            DrawForces(view);
+            if (overview)
+                Font->DrawIcon(MapPoint(Shown, ToPixels(StartLoc)), ICON_START);
+            DrawForcesAt(Shown);
+            DrawPowerReadout();
             DrawPlayTexts();
             if (HelpShown)
                 DrawHelp(&screen);
         }
+        if (PowerShown > 0)
+            PowerShown--;
 
         if (VictoryTime != 0)
             VictoryTime++;
@@ -963,6 +1205,19 @@ static void DrawHelpHint()
     Font->DrawText(TVector(SCREEN_W - 8 * (int)strlen(hint), 0), hint, 0);
 }
 
+// The filled slot whose row's text (and a little around it) holds screen
+// pixel at; -1 for none.
+static int SlotAt(TVector at)
+{
+    int slot = (at.Y - MENU_TOP + (MENU_ROW - 8) / 2) / MENU_ROW;
+    if (at.Y < MENU_TOP - (MENU_ROW - 8) / 2 || slot >= MENU_SLOTS || !PackNames[slot])
+        return -1;
+    char row[128];
+    MenuRowText(slot, row, sizeof(row));
+    int half = 4 * (int)strlen(row) + 8;
+    return abs(at.X - SCREEN_W / 2) <= half ? slot : -1;
+}
+
 // Ends the menu with the slot chosen; an empty slot (no packs found) offers
 // nothing to choose.
 static void ChooseSlot(int slot)
@@ -1029,6 +1284,21 @@ void MenuLoop()
             if (ev.type == SDL_QUIT) {
                 bVoteForLove = 0;
                 MainQuit = 1;
+                continue;
+            }
+            // The pointer over a row moves the cursor there, a click chooses
+            // it; while the help stands, a click only takes it away.
+            if (ev.type == SDL_MOUSEMOTION || ev.type == SDL_MOUSEBUTTONDOWN) {
+                int button = ev.type == SDL_MOUSEBUTTONDOWN;
+                int click = button && ev.button.button == SDL_BUTTON_LEFT;
+                TVector at = button ? TVector(ev.button.x, ev.button.y) : TVector(ev.motion.x, ev.motion.y);
+                int slot = HelpShown ? -1 : SlotAt(at);
+                if (slot >= 0)
+                    Cursor = slot;
+                if (click && HelpShown)
+                    HelpShown = 0;
+                else if (click && slot >= 0)
+                    ChooseSlot(slot);
                 continue;
             }
             if (ev.type != SDL_JOYBUTTONDOWN)

@@ -134,6 +134,9 @@ extern int32_t SpawnLeft, SkipWindows, Rate, VictoryTime, ReloadLevel;
 // Whether the help stands over the menu or the level (BTN_HELP toggles it).
 extern int32_t HelpShown;
 extern uint32_t HeldButtons;
+// The mouse pointer in screen pixels, and whether its left button is held.
+extern TVector PointerAt;
+extern int32_t PointerHeld;
 
 // Plays one loaded level until it is left, restarted, quit or won.
 void PlayLevel(Surface *backdrop, Surface *field);
@@ -154,10 +157,25 @@ void DrawBackground(Surface *s, TVector at);
 // The dots' lines into screen, drawn by the CPU; crashing dots also scar
 // the backdrop, when there is one.
 void DrawDots(Surface *screen, Surface *backdrop, TVector view);
+// How a frame shows the level: backdrop pixel p stands at screen pixel
+// Off + p * 256 / Zoom (256: one to one).
+struct TViewMap {
+    TVector Off;
+    int32_t Zoom;
+};
+// The overview's: the whole backdrop, centred, scaled down to fit the screen
+// (one to one when it fits already).
+TViewMap OverviewMap(const Surface *backdrop);
 // The icon a force shows for its power (an ICON_ of Font.h).
 int ForceIcon(const TForce *f);
 // Every force's icon, and the selection's marker over its force.
 void DrawForces(TVector view);
+// Frames the selected force's power is still shown for: a change shows it
+// while it goes on and POWER_SHOWN_FRAMES after.
+extern int32_t PowerShown;
+// The power as a number beside the selected force's marker, right of it or
+// else left, inside the screen and below the HUD's row.
+void DrawPowerReadout();
 // The victory message, the level's name while its dots are launched, and
 // the rate against the level's rate at the top.
 void DrawPlayTexts();

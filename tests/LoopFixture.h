@@ -3,6 +3,7 @@
 #define LOOPFIXTURE_H
 
 #include <functional>
+#include <set>
 
 #include "Font.h"
 #include "PackFixture.h"
@@ -39,6 +40,25 @@ inline int CountPixels(int x0, int y0, int w, int h, int colour)
     for (int y = y0; y < y0 + h; y++)
         for (int x = x0; x < x0 + w; x++)
             n += s.GetPixel(TVector(x, y)) == colour;
+    return n;
+}
+
+// The back buffer's pixels in a rectangle drawn by text in style (in one of
+// the colours of that style's glyphs, shadows aside), with the font loaded.
+inline int TextPixels(int x0, int y0, int w, int h, int style = 0)
+{
+    std::set<int> ink;
+    for (int y = 32 * style; y < 32 * style + 32; y++)
+        for (int x = 0; x < 128; x++) {
+            int p = Font->GetPixel(TVector(x, y));
+            if (p != COLOUR_KEY && p > 0x4000)
+                ink.insert(p);
+        }
+    Surface s;
+    int n = 0;
+    for (int y = y0; y < y0 + h; y++)
+        for (int x = x0; x < x0 + w; x++)
+            n += ink.count(s.GetPixel(TVector(x, y))) > 0;
     return n;
 }
 

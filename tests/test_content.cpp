@@ -108,12 +108,12 @@ TEST_F(ContentFont, GlyphsAreDistinct)
     }
 }
 
-// The three force icons and the selection marker: strokes on a see-through
-// ground, the three forces told apart, and the marker hollow in the middle
-// so the selected force shows through it.
+// The three force icons, the start point and the selection marker: strokes
+// on a see-through ground, the three forces told apart, and the marker
+// hollow in the middle so the selected force shows through it.
 TEST_F(ContentFont, Icons)
 {
-    const int used[] = { 0, 1, 2, 4 };
+    const int used[] = { 0, 1, 2, 3, 4 };
     for (int i : used) {
         int strokes = Strokes(*sheet, 16 * i, 64, 16, 16);
         EXPECT_GT(strokes, 20) << "icon " << i;

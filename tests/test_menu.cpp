@@ -282,3 +282,31 @@ TEST_F(Menu, TheDesktopsKeysAndTheHelpHint)
     EXPECT_EQ(belowHint, 0);
     EXPECT_GT(box, 10000);
 }
+
+// The pointer over a row's text moves the cursor there and a click chooses
+// the row; beside the text, or while the help stands, a click chooses
+// nothing.
+TEST_F(Menu, TheMouseChoosesARow)
+{
+    WriteFile("packs/one.zip", "x");
+    WriteFile("packs/two.zip", "x");
+    static std::vector<int> cursor, help;
+    cursor.clear();
+    help.clear();
+    FrameCheck() = [](int f) {
+        cursor.push_back(Cursor);
+        help.push_back(HelpShown);
+    };
+    ScriptMouse(2, SDL_MOUSEMOTION, 160, 206);                           // QUIT's row
+    ScriptMouse(3, SDL_MOUSEMOTION, 150, 37);                            // TWO, row 1
+    ScriptMouse(4, SDL_MOUSEBUTTONDOWN, 40, 37, SDL_BUTTON_LEFT);        // beside its text
+    ScriptMouse(5, SDL_MOUSEBUTTONDOWN, 160, 120, SDL_BUTTON_LEFT);      // an empty row
+    ScriptPress(6, BTN_HELP);
+    ScriptMouse(7, SDL_MOUSEBUTTONDOWN, 160, 26, SDL_BUTTON_LEFT);       // closes the help only
+    ScriptMouse(8, SDL_MOUSEBUTTONDOWN, 160, 26, SDL_BUTTON_WHEELUP);    // not a click
+    ScriptMouse(9, SDL_MOUSEBUTTONDOWN, 172, 45, SDL_BUTTON_LEFT);       // TWO, at its row's foot
+    Run();
+    EXPECT_EQ(cursor, (std::vector<int>{ 0, 0, 15, 1, 1, 1, 1, 1, 0 }));
+    EXPECT_EQ(help, (std::vector<int>{ 0, 0, 0, 0, 0, 0, 1, 0, 0 }));
+    EXPECT_STREQ(LoadPack, "two.zip");
+}

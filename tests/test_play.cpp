@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "LoopFixture.h"
 #include "TextFixture.h"
 
@@ -421,4 +423,200 @@ TEST_F(PlayLoop, TheHelpAndTheDesktopsKeys)
     EXPECT_GT(shown, 2000);
     EXPECT_EQ(outside, 0);
     EXPECT_GT(hidden, 0);   // frame 8 shows it again
+}
+
+// Holding the mouse button steers the selected force towards the pointer as
+// the stick does, 2 pixels a frame on each axis, and stops it within a
+// step, so its position keeps its parity; the stick wins while it is held.
+// A click on a force selects it, and holding on then drags it by the point
+// where it was taken; a click elsewhere keeps the selection.
+TEST_F(PlayLoop, TheMouseSteersAtTheSticksSpeed)
+{
+    Pack("p.zip", { Free("Start(10, 10, 0, 0, 0) Force(101, 100, 10) Force(250, 200, 20)") });
+    static std::vector<TVector> at;
+    static std::vector<int> picked;
+    at.clear();
+    picked.clear();
+    FrameCheck() = [](int f) {
+        at.push_back(ToPixels(Selected->Loc));
+        picked.push_back(Selected->Power);
+    };
+    ScriptMouse(1, SDL_MOUSEMOTION, 150, 120);
+    ScriptMouse(2, SDL_MOUSEBUTTONDOWN, 150, 120, SDL_BUTTON_LEFT);   // not on a force
+    ScriptMouse(40, SDL_MOUSEMOTION, 60, 121);
+    ScriptPress(50, BTN_UP);   // the stick wins
+    ScriptRelease(52, BTN_UP);
+    ScriptMouse(90, SDL_MOUSEBUTTONUP, 60, 121, SDL_BUTTON_LEFT);
+    ScriptMouse(95, SDL_MOUSEBUTTONDOWN, 255, 195, SDL_BUTTON_LEFT);   // on the second force
+    ScriptMouse(96, SDL_MOUSEBUTTONUP, 255, 195, SDL_BUTTON_LEFT);
+    ScriptQuit(100);
+    Play("p.zip");
+    ASSERT_EQ(at.size(), 100u);
+    for (size_t i = 1; i < at.size(); i++) {
+        if (picked[i] != picked[i - 1])
+            continue;
+        // Never a jump, nor a step that changes the parity.
+        EXPECT_LE(abs(at[i].X - at[i - 1].X), 2) << i;
+        EXPECT_LE(abs(at[i].Y - at[i - 1].Y), 2) << i;
+        EXPECT_EQ((at[i].X - at[i - 1].X) % 2, 0) << i;
+        EXPECT_EQ((at[i].Y - at[i - 1].Y) % 2, 0) << i;
+    }
+    // Frame f's step shows in frame f + 1's check, at[f].
+    EXPECT_EQ(at[1].X, 101);
+    EXPECT_EQ(at[2].X, 103);
+    EXPECT_EQ(at[2].Y, 102);
+    EXPECT_EQ(at[11].Y, 120);       // y there after 10 steps, and stays
+    EXPECT_EQ(at[30].Y, 120);
+    EXPECT_EQ(at[25].X, 149);       // x within a step of 150 after 24
+    EXPECT_EQ(at[39].X, 149);
+    EXPECT_EQ(at[49].X, 129);       // back towards 60 from frame 40
+    EXPECT_EQ(at[51].Y, 116);       // two frames of the stick: up, not to the pointer
+    EXPECT_EQ(at[51].X, 129);
+    EXPECT_EQ(at[85].X, 61);        // within a step of 60 again
+    EXPECT_EQ(at[89].X, 61);
+    EXPECT_EQ(at[89].Y, 120);
+    EXPECT_EQ(at[94].X, 61);        // released: it stays
+    EXPECT_EQ(picked[94], 10);
+    EXPECT_EQ(picked[95], 20);      // clicked: the second force, held where
+    EXPECT_EQ(at[99].X, 250);       // it was grabbed, so it does not move
+    EXPECT_EQ(at[99].Y, 200);
+}
+
+// On a level larger than the screen the view follows the force, so the
+// pointer keeps leading it until the view meets the level's edge.
+TEST_F(PlayLoop, TheMouseSteersAcrossAScrollingLevel)
+{
+    TestLevel l = Free("Start(10, 10, 0, 0, 0) Force(321, 120, 10)");
+    l.w = 640;
+    Pack("p.zip", { l });
+    static std::vector<int> x;
+    x.clear();
+    FrameCheck() = [](int f) { x.push_back(ToPixels(Selected->Loc).X); };
+    ScriptMouse(1, SDL_MOUSEBUTTONDOWN, 200, 120, SDL_BUTTON_LEFT);
+    ScriptQuit(140);
+    Play("p.zip");
+    EXPECT_EQ(x[0], 321);
+    EXPECT_EQ(x[1], 323);
+    EXPECT_EQ(x[98], 517);
+    EXPECT_EQ(x[99], 519);    // the view stops at 320; the pointer is at 520
+    EXPECT_EQ(x[139], 519);
+}
+
+// A notch of the wheel is one step of power, within the limits.
+TEST_F(PlayLoop, TheWheelTurnsThePowerAStepANotch)
+{
+    Pack("p.zip", { Free("Start(10, 10, 0, 0, 0) Force(100, 100, 70)") });
+    static std::vector<int> power;
+    power.clear();
+    FrameCheck() = [](int f) { power.push_back(ForceList[0]->Power); };
+    for (int i = 0; i < 3; i++) {
+        ScriptMouse(2, SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_WHEELUP);
+        ScriptMouse(2, SDL_MOUSEBUTTONUP, 10, 10, SDL_BUTTON_WHEELUP);
+    }
+    for (int i = 0; i < 4; i++)
+        ScriptMouse(3, SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_WHEELUP);
+    ScriptMouse(4, SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_WHEELDOWN);
+    for (int i = 0; i < 200; i++)
+        ScriptMouse(5, SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_WHEELDOWN);
+    ScriptQuit(6);
+    Play("p.zip");
+    EXPECT_EQ(power, (std::vector<int>{ 70, 70, 73, 75, 74, -75 }));
+}
+
+// The power as a number beside the selected force's marker while it is
+// turned and a second after: right of the marker, or left of it at the
+// screen's right edge, and never in the HUD's row.
+TEST_F(PlayLoop, ThePowerShowsBesideTheForceWhileItTurns)
+{
+    GameFont font;
+    Pack("p.zip", { Free("Start(10, 10, 0, 0, 0) Succes(50) Force(100, 100, 10) Force(310, 3, -10)") });
+    static std::map<int, std::vector<int>> seen;
+    seen.clear();
+    // Text in the places a readout may take: right of the first
+    // force (its "+13" at x 110, y 96), left of the second ("-12" at 276, 8).
+    FrameCheck() = [](int f) {
+        seen[f] = { TextPixels(110, 96, 24, 8), TextPixels(276, 8, 24, 8), TextPixels(276, 0, 24, 8) };
+    };
+    ScriptPress(2, BTN_Y);
+    ScriptRelease(5, BTN_Y);
+    ScriptPress(80, BTN_R);
+    ScriptMouse(81, SDL_MOUSEBUTTONDOWN, 0, 0, SDL_BUTTON_WHEELDOWN);
+    ScriptMouse(81, SDL_MOUSEBUTTONDOWN, 0, 0, SDL_BUTTON_WHEELDOWN);
+    ScriptQuit(150);
+    Play("p.zip");
+    EXPECT_EQ(seen[2][0], 0);            // not before the change
+    EXPECT_GT(seen[3][0], 20);           // frame 2 drawn: "+11"
+    EXPECT_GT(seen[5][0], 20);
+    EXPECT_GT(seen[5 + 58][0], 20);      // frames 5 .. 63 a second after the last change
+    EXPECT_EQ(seen[5 + 60][0], 0);
+    EXPECT_EQ(seen[80][1], 0);
+    EXPECT_GT(seen[82][1], 20);          // "-12", left of the second force, below the HUD
+    EXPECT_EQ(seen[82][0], 0);           // only the selected force's
+    EXPECT_EQ(seen[82][2], 0);
+}
+
+// Held, the overview shows the whole level scaled down and centred, one to
+// one when it fits; the least scale that fits, in 256ths.
+TEST_F(PlayLoop, TheOverviewFitsTheLevelToTheScreen)
+{
+    const struct {
+        int w, h, zoom, x, y;
+    } cases[] = {
+        { 640, 480, 512, 0, 0 }, { 960, 240, 768, 0, 80 }, { 1000, 300, 800, 0, 72 },
+        { 320, 240, 256, 0, 0 }, { 200, 160, 256, 60, 40 }, { 324, 240, 260, 0, 2 },
+    };
+    for (const auto &c : cases) {
+        Surface s(c.w, c.h);
+        TViewMap m = OverviewMap(&s);
+        EXPECT_EQ(m.Zoom, c.zoom) << c.w << "x" << c.h;
+        EXPECT_EQ(m.Off.X, c.x) << c.w << "x" << c.h;
+        EXPECT_EQ(m.Off.Y, c.y) << c.w << "x" << c.h;
+    }
+}
+
+// While the overview is held the stream flows on; the screen shows the
+// backdrop at half size, the goal's outline in green, the start point and
+// the forces where they lie; let go, the force's view comes back.
+TEST_F(PlayLoop, TheOverviewShowsTheWholeLevelWhileTheStreamFlows)
+{
+    GameFont font;
+    TestLevel l = Free("Start(40, 60, 0, 0, 4) Succes(50) Force(320, 240, 10)");
+    l.w = 640;
+    l.h = 480;
+    l.field = [](int x, int y) { return (uint32_t)(x >= 400 && x < 600 && y >= 300 && y < 400 ? GOAL_RGB : FREE_RGB); };
+    Pack("p.zip", { l });
+    static std::map<std::string, int> seen;
+    seen.clear();
+    auto backdrop = [](int x, int y) { return Rgb565((uint32_t)(x * 7 + y * 3) << 8); };
+    FrameCheck() = [backdrop](int f) {
+        Surface s;
+        auto at = [&](int x, int y) { return s.GetPixel(TVector(x, y)); };
+        if (f == 9) {   // frames 5 .. 8 in the overview
+            seen["backdrop"] = at(10, 10) == backdrop(20, 20) && at(300, 100) == backdrop(600, 200) &&
+                               at(130, 230) == backdrop(260, 460);
+            seen["goal left"] = CountPixels(200, 150, 1, 50, 0x07E0);
+            seen["goal right"] = CountPixels(299, 150, 1, 50, 0x07E0);
+            seen["goal top"] = CountPixels(200, 150, 100, 1, 0x07E0);
+            seen["goal inside"] = CountPixels(201, 151, 98, 48, 0x07E0);
+            seen["start"] = at(19, 29) == 0xFFFF && at(20, 30) == 0xFFFF;
+            seen["marker"] = at(152, 112) == Rgb565(0x100A18) && at(167, 127) == Rgb565(0x100A18);
+            seen["dots"] = (int)DotList.size();
+        }
+        if (f == 12) {   // frame 11, the force's view again: (160, 120) at the corner
+            seen["back"] = at(10, 10) == backdrop(170, 130) && at(200, 150) == backdrop(360, 270);
+        }
+    };
+    ScriptPress(5, BTN_OVERVIEW);
+    ScriptRelease(9, BTN_OVERVIEW);
+    ScriptQuit(12);
+    Play("p.zip");
+    EXPECT_EQ(seen["backdrop"], 1);
+    EXPECT_EQ(seen["goal left"], 50);
+    EXPECT_EQ(seen["goal right"], 50);
+    EXPECT_EQ(seen["goal top"], 100);
+    EXPECT_EQ(seen["goal inside"], 0);
+    EXPECT_EQ(seen["start"], 1);
+    EXPECT_EQ(seen["marker"], 1);
+    EXPECT_EQ(seen["dots"], 9);   // one launched each frame, the overview's too
+    EXPECT_EQ(seen["back"], 1);
 }

@@ -39,6 +39,24 @@ static void Add(int frame, Uint8 type, int button)
     Queue.push_back(e);
 }
 
+void ScriptMouse(int frame, Uint8 type, int x, int y, int button)
+{
+    ScriptEvent e;
+    e.frame = frame;
+    SDL_memset(&e.ev, 0, sizeof(e.ev));
+    e.ev.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.ev.motion.x = (Uint16)x;
+        e.ev.motion.y = (Uint16)y;
+    } else {
+        e.ev.button.button = (Uint8)button;
+        e.ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.ev.button.x = (Uint16)x;
+        e.ev.button.y = (Uint16)y;
+    }
+    Queue.push_back(e);
+}
+
 void ScriptPress(int frame, int button) { Add(frame, SDL_JOYBUTTONDOWN, button); }
 void ScriptRelease(int frame, int button) { Add(frame, SDL_JOYBUTTONUP, button); }
 void ScriptQuit(int frame) { Add(frame, SDL_QUIT, 0); }

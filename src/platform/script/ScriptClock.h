@@ -12,6 +12,9 @@ void ScriptReset();                         // frame 0, nothing queued
 void ScriptPress(int frame, int button);    // joystick 0 button (BTN_) press in frame
 void ScriptRelease(int frame, int button);
 void ScriptQuit(int frame);                 // the quit event in frame
+// The mouse in frame, in screen pixels: SDL_MOUSEMOTION to (x, y), or
+// SDL_MOUSEBUTTONDOWN / SDL_MOUSEBUTTONUP of button (SDL_BUTTON_) there.
+void ScriptMouse(int frame, Uint8 type, int x, int y, int button = 0);
 int ScriptFrame();                          // frames started so far
 // Called at the start of every frame, before its events are handed out.
 void ScriptOnFrame(void (*fn)(int frame));
