@@ -1,7 +1,9 @@
 #!/bin/sh
 # The installed game in a real X window: the menu drawn where it belongs, a
-# pack chosen with the keyboard, a level with its HUD, and the window closed
-# as a player closes it, ending the game through its full shutdown.
+# pack chosen with the keyboard, a level with its HUD, the help over it, the
+# menu again with Escape, a pack chosen with the mouse, the overview held
+# with Tab, and the window closed as a player closes it, ending the game
+# through its full shutdown.
 # Usage: tests/desktop/xvfb-test.sh BUILD_DIR
 set -eu
 BUILD=$(cd "$1" && pwd)
@@ -33,13 +35,14 @@ cd /
 SDL_AUDIODRIVER=dummy PP_MUSIC_DIR= "$WORK/usr/games/particlepilgrim" >"$WORK/log" 2>&1 &
 GPID=$!
 
+# Waits until the log holds the line $1 ($2 times, default once).
 waitfor() {
     for i in $(seq 100); do
-        grep -q "$1" "$WORK/log" && return 0
-        kill -0 "$GPID" 2>/dev/null || fail "the game ended before \"$1\""
+        [ "$(grep -c "^$1\$" "$WORK/log")" -ge "${2:-1}" ] && return 0
+        kill -0 "$GPID" 2>/dev/null || fail "the game ended before \"$1\" (${2:-1})"
         sleep 0.1
     done
-    fail "no \"$1\" in the log"
+    fail "no \"$1\" (${2:-1}) in the log"
 }
 waitfor "Running menu loop..."
 sleep 1.5
@@ -78,6 +81,47 @@ shot
 drawn 120 0 80 8 || fail "no HUD on the level's top row"
 cp "$WORK/shot.png" /tmp/particlepilgrim-level.png 2>/dev/null || true
 
+# Share of pixels of one colour (within a few steps) in a rectangle.
+colour() {
+    /usr/bin/convert "$WORK/shot.png" -crop "$(($4 * S))x$(($5 * S))+$((X0 + $2 * S))+$((Y0 + $3 * S))" +repage \
+        -fuzz 3% -fill white -opaque "$1" -fill black +opaque white -colorspace Gray -format "%[fx:mean]" info:
+}
+above() { awk -v v="$1" -v t="$2" 'BEGIN { exit !(v > t) }'; }
+
+# F1 puts the help's dark blue box over the level; Escape takes it away
+# and stays in the level.
+xdotool key F1
+sleep 0.5
+shot
+above "$(colour "rgb(8,12,57)" 20 60 280 120)" 0.4 || fail "no help over the level after F1"
+cp "$WORK/shot.png" /tmp/particlepilgrim-help.png 2>/dev/null || true
+xdotool key Escape
+sleep 0.5
+shot
+above "$(colour "rgb(8,12,57)" 20 60 280 120)" 0.05 && fail "Escape did not take the help away"
+[ "$(grep -c "^Running menu loop...\$" "$WORK/log")" -eq 1 ] || fail "Escape over the help left the level"
+
+# Escape again: the menu; a click on its second row chooses that pack.
+xdotool key Escape
+waitfor "Running menu loop..." 2
+sleep 0.5
+xdotool mousemove $((X0 + 160 * S)) $((Y0 + 40 * S)) click 1
+waitfor "Running main loop..." 2
+sleep 1
+
+# Tab held: the whole level, its goal outlined in green, which the force's
+# view without it does not show.
+xdotool keydown Tab
+sleep 0.5
+shot
+xdotool keyup Tab
+HELD=$(colour "rgb(0,255,0)" 0 0 320 240)
+cp "$WORK/shot.png" /tmp/particlepilgrim-overview.png 2>/dev/null || true
+sleep 0.5
+shot
+above "$HELD" "$(awk -v v="$(colour "rgb(0,255,0)" 0 0 320 240)" 'BEGIN { print v + 0.0005 }')" ||
+    fail "no goal outline in the overview"
+
 "$WORK/wmclose" "$WIN"
 for i in $(seq 100); do kill -0 "$GPID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$GPID" 2>/dev/null && fail "closing the window did not end the game"
@@ -85,4 +129,4 @@ set +e; wait "$GPID"; STATUS=$?; set -e
 GPID=""
 [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
 grep -q "^Start...$" "$WORK/log" || fail "no Start... line"
-echo "xvfb-test: menu, level and window close all fine (scale $S)"
+echo "xvfb-test: menu, level, help, mouse, overview and window close all fine (scale $S)"

@@ -59,7 +59,7 @@ const char *PlatformControlKeys(int control)
         "ARROWS  WASD",           // CONTROL_MOVE
         "Q E  CLICK A FORCE",     // CONTROL_SELECT
         "R F  MOUSE WHEEL",       // CONTROL_POWER
-        "HOLD A MOUSE BUTTON",    // CONTROL_STEER
+        "HOLD LEFT MOUSE BUTTON", // CONTROL_STEER
         "HOLD TAB",               // CONTROL_OVERVIEW
         "BACKSPACE",              // CONTROL_RESTART
         "ESCAPE",                 // CONTROL_MENU
