@@ -11,3 +11,25 @@ int PlatformTranslateEvent(const SDL_Event *in, SDL_Event *out, int max)
     *out = *in;
     return 1;
 }
+
+// The console's own buttons for what the help lists. It has no mouse, no
+// button for the overview or the help and no window to fill.
+const char *PlatformControlKeys(int control)
+{
+    static const char *const keys[CONTROLS] = {
+        "STICK",               // CONTROL_MOVE
+        "L R  A X",            // CONTROL_SELECT
+        "Y B",                 // CONTROL_POWER
+        NULL,                  // CONTROL_STEER
+        NULL,                  // CONTROL_OVERVIEW
+        "SELECT",              // CONTROL_RESTART
+        "START",               // CONTROL_MENU
+        "START  A B X Y",      // CONTROL_CHOOSE
+        "STICK LEFT RIGHT",    // CONTROL_LEVEL
+        "VOLUME + -",          // CONTROL_VOLUME
+        "STICK PRESS",         // CONTROL_MUSIC
+        NULL,                  // CONTROL_FULLSCREEN
+        NULL,                  // CONTROL_HELP
+    };
+    return control >= 0 && control < CONTROLS ? keys[control] : NULL;
+}
