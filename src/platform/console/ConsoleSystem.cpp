@@ -37,8 +37,8 @@ void PlatformVideoReady(SDL_Surface *screen)
 {
 }
 
-// The module changes how the processor caches the window; the game works
-// without it, only slower.
+// The module adjusts the processor's memory management for the window
+// (how it is cached); the game works with or without it.
 static void LoadMmuHack()
 {
     int fd = open(Console.MmuHack, O_RDWR);
