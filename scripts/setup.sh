@@ -6,7 +6,7 @@ set -e
 
 PKGS="cmake g++ make pkg-config patch dpkg-dev ca-certificates
 libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-mixer1.2-dev
-libminizip-dev zlib1g-dev libgtest-dev libbenchmark-dev"
+libmpg123-dev libvorbis-dev libminizip-dev zlib1g-dev libgtest-dev libbenchmark-dev"
 # What only the tests need: tracks to decode, the ARM cross build, a real
 # X server to play in, the browser build and a browser to play it in.
 if [ "${1:-}" = "--tests" ]; then

@@ -103,8 +103,8 @@
 */
 
 // The mixer's device: 22050 Hz mono, signed 16-bit little-endian (SDL's
-// AUDIO_S16LSB), 1024-sample buffers. Music at another rate is converted
-// by the mixer, which is why some MP3 rates cannot play (see Music.cpp).
+// AUDIO_S16LSB), 1024-sample buffers. Music at any other rate or channel
+// count is decoded to this by the music stream (MusicStream.cpp).
 #define SOUND_RATE 22050
 #define SOUND_FORMAT AUDIO_S16LSB
 #define SOUND_CHANNELS 1

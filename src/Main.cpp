@@ -85,7 +85,7 @@ void VolumeDown()
 // track, so this is the next-track control.
 void MusicStop()
 {
-    Mix_HaltMusic();
+    MusicHalt();
 }
 
 /*

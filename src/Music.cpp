@@ -3,9 +3,9 @@
 // search costs no frame more than a stat, and music starts as soon as the
 // first track has been found.
 #include "Music.h"
-#include "Config.h"
 #include "Platform.h"
 
+#include <SDL_mixer.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,7 +17,7 @@ std::vector<char *> DirList;
 int32_t MusicDirDone = 0;
 char *CurrentDir = NULL;
 DIR *MusicDirFD = NULL;
-Mix_Music *Music = NULL;
+TMusicStream *Music = NULL;
 
 // Folders already opened, by device and inode: symbolic links may lead back
 // to a folder searched before, and would otherwise send the search round
@@ -27,6 +27,12 @@ struct TDirId {
     ino_t Ino;
 };
 static std::vector<TDirId> SearchedDirs;
+
+// Tracks that failed to load, by their place in MusicList: they are not
+// tried again until the card is searched afresh, so a bad file costs one
+// line, not one a frame.
+static std::vector<uint8_t> TrackFailed;
+static size_t FailedCount;
 
 char *newstr(const char *text)
 {
@@ -106,93 +112,36 @@ static void ReadOneEntry()
     } else if (S_ISREG(st.st_mode) && IsMusicName(name)) {
         // Only plain files: a FIFO or a device would hang the decoder.
         MusicList.push_back(newstr(path));
+        TrackFailed.push_back(0);
         printf("FILE: %s\n", path);
     }
 }
 
-// SDL_mixer's MP3 decoder converts each frame to the mixer's format in
-// place, in a buffer of 8192 bytes, with a conversion chosen from the first
-// frame alone. At our 22050 Hz mono, converting 8 kHz or stereo 32 to 48 kHz
-// frames overruns that buffer (scripts/music-rates.sh shows it under
-// valgrind), and any conversion overruns it once a later frame brings
-// stereo 44.1 kHz. So an MP3 plays only when it needs no conversion at all:
-// its first frame, found as the decoder finds it, is 22050 Hz mono.
-static const uint16_t Mp3Kbps[2][3][15] = {
-    { { 0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448 },   // MPEG 1
-      { 0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384 },
-      { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 } },
-    { { 0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256 },      // MPEG 2, 2.5
-      { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 },
-      { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 } },
-};
-static const uint16_t Mp3Hz[4][3] = {
-    { 11025, 12000, 8000 }, { 0, 0, 0 }, { 22050, 24000, 16000 }, { 44100, 48000, 32000 },
-};
-
-// The length of the frame whose header is at p, with its rate and channel
-// count; 0 where p holds no header.
-static int Mp3Frame(const uint8_t *p, int *hz, int *channels)
-{
-    int version = (p[1] >> 3) & 3, layer = 4 - ((p[1] >> 1) & 3);
-    int kbps = p[2] >> 4, f = (p[2] >> 2) & 3, pad = (p[2] >> 1) & 1;
-    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0 || version == 1 || layer == 4 ||
-        kbps == 0 || kbps == 15 || f == 3)
-        return 0;
-    *hz = Mp3Hz[version][f];
-    *channels = (p[3] >> 6) == 3 ? 1 : 2;
-    int bps = Mp3Kbps[version == 3 ? 0 : 1][layer - 1][kbps] * 1000;
-    if (layer == 1)
-        return (12 * bps / *hz + pad) * 4;
-    return (layer == 3 && version != 3 ? 72 : 144) * bps / *hz + pad;
-}
-
-// 1 when the track may be handed to the mixer; otherwise the mixer's error
-// text says why not.
-static int Mp3Playable(const char *path)
-{
-    static uint8_t buf[65536];
-    const char *ext = strrchr(path, '.');
-    if (!ext || strcasecmp(ext, ".mp3") != 0)
-        return 1;
-    FILE *f = fopen(path, "rb");
-    if (!f)
-        return 1;   // the mixer reports it
-    size_t n = fread(buf, 1, 10, f);
-    long start = 0;
-    if (n == 10 && memcmp(buf, "ID3", 3) == 0)   // a tag before the first frame
-        start = 10 + (buf[6] << 21 | buf[7] << 14 | buf[8] << 7 | buf[9]) + (buf[5] & 0x10 ? 10 : 0);
-    n = fseek(f, start, SEEK_SET) == 0 ? fread(buf, 1, sizeof(buf), f) : 0;
-    fclose(f);
-    // The decoder takes the first header that another frame's sync follows.
-    for (size_t i = 0; i + 4 <= n; i++) {
-        int hz, channels, len = Mp3Frame(buf + i, &hz, &channels);
-        if (len <= 0 || i + len + 2 > n || buf[i + len] != 0xFF || (buf[i + len + 1] & 0xE0) != 0xE0)
-            continue;
-        if (hz == SOUND_RATE && channels == SOUND_CHANNELS)
-            return 1;
-        Mix_SetError("MP3 at %d Hz %s is not played: the mixer cannot convert it safely", hz,
-                     channels == 1 ? "mono" : "stereo");
-        return 0;
-    }
-    Mix_SetError("no MP3 frame found");
-    return 0;
-}
-
 static void KeepMusicPlaying()
 {
-    if (Mix_PlayingMusic() || MusicList.empty())
+    // With every track found failed, the player rests.
+    if (MusicPlaying() || MusicList.size() == FailedCount)
         return;
     if (Music) {
-        Mix_FreeMusic(Music);
+        MusicFree(Music);
         Music = NULL;
     }
-    const char *track = MusicList[(unsigned)rand() % MusicList.size()];
+    // The pick among the tracks still worth trying: while none has failed,
+    // any found track.
+    size_t pick = (unsigned)rand() % (MusicList.size() - FailedCount), i = 0;
+    for (;; i++)
+        if (!TrackFailed[i] && pick-- == 0)
+            break;
+    const char *track = MusicList[i];
     printf("Playing: %s\n", track);
-    Music = Mp3Playable(track) ? Mix_LoadMUS(track) : NULL;
-    if (Music)
-        Mix_PlayMusic(Music, 0);
-    else
+    Music = MusicLoad(track);
+    if (Music) {
+        MusicPlay(Music);
+    } else {
         printf("Loading music failed: %s\n", Mix_GetError());
+        TrackFailed[i] = 1;
+        FailedCount++;
+    }
 }
 
 void MusicPlayerCycle()
@@ -213,8 +162,7 @@ void MusicPlayerCycle()
 
 void CleanMusicPlayer()
 {
-    if (Music)
-        Mix_FreeMusic(Music);
+    MusicFree(Music);
     if (MusicDirFD)
         closedir(MusicDirFD);
     free(CurrentDir);
@@ -228,4 +176,6 @@ void CleanMusicPlayer()
     MusicList.clear();
     DirList.clear();
     SearchedDirs.clear();
+    TrackFailed.clear();
+    FailedCount = 0;
 }

@@ -3,17 +3,18 @@
 #ifndef MUSIC_H
 #define MUSIC_H
 
-#include <SDL_mixer.h>
 #include <dirent.h>
 #include <stdint.h>
 #include <vector>
+
+#include "MusicStream.h"
 
 extern std::vector<char *> MusicList;   // tracks found so far, in the order found
 extern std::vector<char *> DirList;     // folders still to search; a stack
 extern int32_t MusicDirDone;            // non-zero once the card's root was queued
 extern char *CurrentDir;                // the folder being read, or NULL
 extern DIR *MusicDirFD;                 // its handle, or NULL between folders
-extern Mix_Music *Music;                // the track loaded last, or NULL
+extern TMusicStream *Music;             // the track loaded last, or NULL
 
 void MusicPlayerCycle();
 void CleanMusicPlayer();

@@ -95,7 +95,7 @@ protected:
     }
     void TearDown() override
     {
-        Mix_HaltMusic();
+        MusicHalt();
         CleanMusicPlayer();
         MusicDirDone = 0;
         fs::remove_all(Root);
@@ -104,7 +104,7 @@ protected:
     // A fresh run of the player on another card.
     void UseCard(const std::string &root)
     {
-        Mix_HaltMusic();
+        MusicHalt();
         CleanMusicPlayer();
         MusicDirDone = 0;
         setenv("PP_MUSIC_DIR", root.c_str(), 1);
@@ -158,9 +158,9 @@ protected:
 
     static int WaitForMusicEnd()
     {
-        for (int i = 0; i < 500 && Mix_PlayingMusic(); i++)
+        for (int i = 0; i < 500 && MusicPlaying(); i++)
             SDL_Delay(10);
-        return !Mix_PlayingMusic();
+        return !MusicPlaying();
     }
 };
 std::string MusicPlayer::SavedCard;
@@ -322,7 +322,7 @@ TEST_F(MusicPlayer, WithoutACardDoesNothing)
         EXPECT_TRUE(SearchOver());
         EXPECT_TRUE(CurrentDir == NULL);
         EXPECT_TRUE(MusicList.empty());
-        EXPECT_FALSE(Mix_PlayingMusic());
+        EXPECT_FALSE(MusicPlaying());
     }
 }
 
@@ -378,18 +378,18 @@ TEST_P(MusicPlayerTracks, PlaysATrackAndPlaysAgainWhenItEnds)
     std::string out = CycleUntil("Playing: " + track);
     EXPECT_EQ(CountPrefix(out, "Loading music failed: "), 0) << out;
     EXPECT_TRUE(Music != NULL);
-    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_TRUE(MusicPlaying());
     // While it plays, nothing else is started.
     out = Cycle(5);
     EXPECT_EQ(CountPrefix(out, "Playing: "), 0) << out;
-    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_TRUE(MusicPlaying());
 
     // Played once, not looped: it ends, and the next call loads it anew.
     ASSERT_TRUE(WaitForMusicEnd());
     out = Cycle();
     EXPECT_GE(IndexOf(Lines(out), "Playing: " + track), 0) << out;
     EXPECT_EQ(CountPrefix(out, "Loading music failed: "), 0) << out;
-    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_TRUE(MusicPlaying());
 }
 
 INSTANTIATE_TEST_SUITE_P(Music, MusicPlayerTracks, ::testing::Values("tone.ogg", "tone.MP3"));
@@ -403,16 +403,16 @@ TEST_F(MusicPlayer, StartsAnotherTrackAfterTheMusicStop)
     ASSERT_TRUE(EncodeTone(Root + "/two.mp3", 0.3));
     Search();
     ASSERT_EQ(MusicList.size(), 2u);
-    ASSERT_TRUE(Mix_PlayingMusic());
+    ASSERT_TRUE(MusicPlaying());
 
-    Mix_HaltMusic();
-    EXPECT_FALSE(Mix_PlayingMusic());
+    MusicHalt();
+    EXPECT_FALSE(MusicPlaying());
     std::string out = Cycle();
     EXPECT_EQ(CountPrefix(out, "Playing: "), 1) << out;
-    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_TRUE(MusicPlaying());
 }
 
-TEST_F(MusicPlayer, ReportsUndecodableTracksAndTriesAgain)
+TEST_F(MusicPlayer, ReportsAnUndecodableTrackOnceUntilTheNextSearch)
 {
     std::string noise;
     srand(7);
@@ -423,8 +423,10 @@ TEST_F(MusicPlayer, ReportsUndecodableTracksAndTriesAgain)
 
     std::vector<std::pair<std::string, std::string>> cases = {
         { "bad.ogg", noise },
+        { "bad.mp3", noise },
         { "cut.ogg", std::string("OggS\0\x02", 6) + noise.substr(0, 40) },
         { "empty.ogg", "" },
+        { "empty.mp3", "" },
     };
     if (haveMp3) {
         cases.push_back({ "renamed.ogg", ReadFile(tone).substr(0, 8192) });
@@ -435,9 +437,10 @@ TEST_F(MusicPlayer, ReportsUndecodableTracksAndTriesAgain)
         std::string card = Root + "/" + c.first + ".d", track = card + "/" + c.first;
         fs::create_directory(card);
         MakeFile(track, c.second);
-        UseCard(card);
-        // Every call while nothing plays tries again, and says so.
-        for (int round = 0; round < 3; round++) {
+        // Each search of the card tries the track once, says why it failed,
+        // and then the player rests.
+        for (int search = 0; search < 2; search++) {
+            UseCard(card);
             std::vector<std::string> l = Lines(CycleUntil("Playing: " + track));
             int play = IndexOf(l, "Playing: " + track);
             ASSERT_LT(play + 1, (int)l.size()) << c.first;
@@ -445,21 +448,34 @@ TEST_F(MusicPlayer, ReportsUndecodableTracksAndTriesAgain)
             EXPECT_EQ(l[play + 1].compare(0, failed.size(), failed), 0) << l[play + 1];
             EXPECT_GT(l[play + 1].size(), failed.size()) << c.first;
             EXPECT_TRUE(Music == NULL);
-            EXPECT_FALSE(Mix_PlayingMusic());
+            std::string rest = Cycle(100);
+            EXPECT_EQ(CountPrefix(rest, "Playing: ") + CountPrefix(rest, "Loading music failed: "), 0)
+                << c.first << "\n" << rest;
+            EXPECT_FALSE(MusicPlaying());
         }
     }
 }
 
-TEST_F(MusicPlayer, CarriesOnAfterAnEmptyMp3)
+TEST_F(MusicPlayer, LeavesOutFailedTracksAndPlaysTheOthers)
 {
-    // The mixer's MP3 decoder accepts any file and finds no sound in it:
-    // the track ends at once and a later call tries again.
-    ASSERT_TRUE(DeviceRunning()) << "the audio device was stopped";
-    MakeFile(Root + "/bad.mp3", "");
-    for (int round = 0; round < 3; round++) {
-        CycleUntil("Playing: " + Root + "/bad.mp3");
-        ASSERT_TRUE(WaitForMusicEnd());
+    if (!HaveTools({ "sox", "oggenc" }))
+        GTEST_SKIP() << "sox or oggenc missing";
+    ASSERT_TRUE(EncodeTone(Root + "/good.ogg", 0.3));
+    for (const char *bad : { "a.mp3", "b.ogg", "c.mp3" })
+        MakeFile(Root + "/" + bad, "not music");
+    Search();
+    ASSERT_EQ(MusicList.size(), 4u);
+
+    // Stopping the good track at once makes the player pick again and again.
+    std::string out;
+    for (int i = 0; i < 200; i++) {
+        out += Cycle();
+        MusicHalt();
     }
+    EXPECT_EQ(CountPrefix(out, "Loading music failed: "), 3) << out;
+    for (const char *bad : { "a.mp3", "b.ogg", "c.mp3" })
+        EXPECT_EQ(CountPrefix(out, "Playing: " + Root + "/" + bad), 1) << bad;
+    EXPECT_EQ(CountPrefix(out, "Playing: " + Root + "/good.ogg"), CountPrefix(out, "Playing: ") - 3);
 }
 
 // --- the host's memory card -------------------------------------------------------
