@@ -1,14 +1,14 @@
-// Short sine tones as music tracks, encoded by the system's own encoders
-// (sox, then oggenc for .ogg and lame for anything else), run through the
-// kit's process runner.
+// Short sine tones as music tracks, encoded by the kit's tracks (sox, then
+// oggenc for .ogg and lame for anything else), and whether the encoders are
+// there.
 #ifndef TONES_H
 #define TONES_H
 
-#include <stdio.h>
-
 #include <string>
+#include <vector>
 
 #include "kit/Process.h"
+#include "kit/Tracks.h"
 
 // Whether every named program is on PATH.
 inline bool HaveTools(const std::vector<std::string> &names)
@@ -22,18 +22,12 @@ inline bool HaveTools(const std::vector<std::string> &names)
 // A tone of the given length at the given sample rate and channel count.
 inline bool EncodeTone(const std::string &path, double seconds, int rate = 22050, int channels = 1)
 {
-    char len[32], khz[32];
-    snprintf(len, sizeof(len), "%.2f", seconds);
-    snprintf(khz, sizeof(khz), "%g", rate / 1000.0);
-    std::string wav = path + ".wav";
-    bool ok = RunCommand({ { "sox", "-n", "-q", "-r", std::to_string(rate), "-c", std::to_string(channels), "-b",
-                             "16", wav, "synth", len, "sine", "440" } }).ExitCode() == 0;
-    if (ok && path.size() > 4 && path.compare(path.size() - 4, 4, ".ogg") == 0)
-        ok = RunCommand({ { "oggenc", "-Q", "-o", path, wav } }).ExitCode() == 0;
-    else if (ok)
-        ok = RunCommand({ { "lame", "--quiet", "--resample", khz, wav, path } }).ExitCode() == 0;
-    remove(wav.c_str());
-    return ok;
+    Tone t;
+    t.seconds = seconds;
+    t.rate = rate;
+    t.channels = channels;
+    t.pad = 0;
+    return MakeTrack(path, t);
 }
 
 #endif

@@ -25,6 +25,7 @@ extern "C" {
 #include "GameRun.h"
 #include "LoopFixture.h"
 #include "Music.h"
+#include "MusicFixture.h"
 #include "Tones.h"
 
 namespace {
@@ -195,7 +196,7 @@ public:
     }
     void TearDown() override
     {
-        Mix_HaltMusic();
+        MusicHalt();
         CleanMusicPlayer();
         MusicDirDone = 0;
         unsetenv("PP_MUSIC_DIR");
@@ -284,6 +285,15 @@ public:
 bool HasLine(const std::string &text, const std::string &line)
 {
     return text.rfind(line + "\n", 0) == 0 || text.find("\n" + line + "\n") != std::string::npos;
+}
+
+// A row's one bad track: tried once, however often the player picks again.
+void OneFailure(Hostile &h)
+{
+    size_t n = 0;
+    for (size_t at = 0; (at = h.out.find("Loading music failed: ", at)) != std::string::npos; at++)
+        n++;
+    EXPECT_EQ(n, 1u) << h.out;
 }
 
 // Presses in the menu, by frame; and what the menu listed.
@@ -788,12 +798,73 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
           30 },
         { "an empty .mp3", MUSIC,
           [](Hostile &h) { WriteFile(h.card + "/empty.mp3", ""); },
-          // Tried like any track; whatever becomes of it, the player picks again.
-          { "FILE: @/empty.mp3", "Playing: @/empty.mp3" }, {}, nullptr, 40 },
+          { "FILE: @/empty.mp3", "Playing: @/empty.mp3", "Loading music failed: no MP3 frames found" }, {},
+          OneFailure, 40 },
         { "an MP3 renamed .ogg", MUSIC,
           [](Hostile &h) { ASSERT_TRUE(EncodeTone(h.card + "/renamed.mp3", 0.3)); rename((h.card + "/renamed.mp3").c_str(), (h.card + "/renamed.ogg").c_str()); },
           { "FILE: @/renamed.ogg", "Playing: @/renamed.ogg",
-            "Loading music failed: Not an Ogg Vorbis audio stream" }, {}, nullptr, 40 },
+            "Loading music failed: not an Ogg Vorbis stream" }, {}, OneFailure, 40 },
+        { "random bytes", MUSIC,
+          [](Hostile &h) { WriteFile(h.card + "/noise.mp3", RandomBytes(30000, 7)); },
+          { "Playing: @/noise.mp3", "Loading music failed: no MP3 frames found" }, {}, OneFailure, 40 },
+        { "an Ogg header claiming 1,000,000,000 Hz, its page checksum fixed", MUSIC,
+          [](Hostile &h) {
+              ASSERT_TRUE(EncodeTone(h.card + "/rate.ogg", 0.3));
+              WriteFile(h.card + "/rate.ogg", OggLie(ReadFile(h.card + "/rate.ogg"), 0, 1, 1000000000));
+          },
+          { "Playing: @/rate.ogg",
+            "Loading music failed: sample rate 1000000000 Hz is out of range (8000 to 192000 Hz)" }, {},
+          OneFailure, 40 },
+        { "an Ogg header claiming 200 channels, its page checksum fixed", MUSIC,
+          [](Hostile &h) {
+              ASSERT_TRUE(EncodeTone(h.card + "/wide.ogg", 0.3));
+              WriteFile(h.card + "/wide.ogg", OggLie(ReadFile(h.card + "/wide.ogg"), 0, 200, 22050));
+          },
+          { "Playing: @/wide.ogg", "Loading music failed: 200 channels are out of range (1 to 8)" }, {},
+          OneFailure, 40 },
+        { "an Ogg file cut inside its headers", MUSIC,
+          [](Hostile &h) {
+              ASSERT_TRUE(EncodeTone(h.card + "/cut.ogg", 0.3));
+              WriteFile(h.card + "/cut.ogg", ReadFile(h.card + "/cut.ogg").substr(0, 1000));
+          },
+          { "Playing: @/cut.ogg", "Loading music failed: not an Ogg Vorbis stream" }, {}, OneFailure, 40 },
+        { "an ID3v2 tag hiding frames of another rate", MUSIC,
+          [](Hostile &h) {
+              Tone hidden;
+              hidden.rate = 8000;
+              ASSERT_TRUE(MakeTrack(h.card + "/8k.mp3", hidden));
+              ASSERT_TRUE(EncodeTone(h.card + "/real.mp3", 0.3));
+              WriteFile(h.card + "/tagged.mp3", Id3v2Tag(ReadFile(h.card + "/8k.mp3"), 0) +
+                                                         ReadFile(h.card + "/real.mp3"));
+              remove((h.card + "/8k.mp3").c_str());
+              remove((h.card + "/real.mp3").c_str());
+          },
+          { "Playing: @/tagged.mp3" }, { "Loading music failed" }, nullptr, 10 },
+        { "a track that became a FIFO after the search", MUSIC,
+          [](Hostile &h) {
+              // Found as a plain file while the good track plays, then
+              // swapped; halting the good track makes the player pick again.
+              std::string deeper = h.card + "/later/deeper", track = deeper + "/swapped.mp3";
+              mkdir(deeper.c_str(), 0755);
+              ASSERT_TRUE(EncodeTone(track, 0.3));
+              h.between = [track, swapped = false](int) mutable {
+                  if (!swapped && std::find(MusicList.begin(), MusicList.end(), track) == MusicList.end())
+                      return;
+                  if (!swapped) {
+                      remove(track.c_str());
+                      swapped = mkfifo(track.c_str(), 0644) == 0;
+                  }
+                  MusicHalt();
+              };
+              alarm(60);   // a hang at the open fails the test
+          },
+          { "FILE: @/later/deeper/swapped.mp3", "Playing: @/later/deeper/swapped.mp3",
+            "Loading music failed: not a regular file" }, {},
+          [](Hostile &h) {
+              alarm(0);
+              OneFailure(h);
+          },
+          200 },
         { "10,000 files", MUSIC,
           [](Hostile &h) {
               for (int i = 0; i < 10000; i++) {
@@ -847,15 +918,15 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
                     last = out.substr(at, out.find('\n', at) - at);
             };
             lastTrack();
-            for (int i = 0; i < 500 && !(Mix_PlayingMusic() && last == good); i++) {
+            for (int i = 0; i < 500 && !(MusicPlaying() && last == good); i++) {
                 SDL_Delay(10);
                 Capture();
                 MusicPlayerCycle();
                 Release();
                 lastTrack();
             }
-            EXPECT_TRUE(Mix_PlayingMusic() && last == good) << r.what << ": " << last;
-            Mix_HaltMusic();
+            EXPECT_TRUE(MusicPlaying() && last == good) << r.what << ": " << last;
+            MusicHalt();
             CleanMusicPlayer();
             MusicDirDone = 0;
             NewCard();
@@ -866,7 +937,7 @@ TEST_F(Hostile, EveryBadInputIsReportedAndTheGameCarriesOn)
     }
 }
 
-// --- regression fixtures for what fuzzing and the rate survey found ------------
+// --- regression fixtures for what fuzzing found ------------
 
 namespace {
 
@@ -927,62 +998,4 @@ TEST(PackPictures, APngChunkLongerThanThePictureIsRefusedUnread)
     testing::internal::GetCapturedStderr();
     EXPECT_LT(Asked, (size_t)64 * 1024) << "bytes the decoder asked for";
     InitUpperMem();
-}
-
-// At the mixer's 22050 Hz mono, SDL_mixer's MP3 decoder overruns its 8 KiB
-// conversion buffer for 8 kHz and for stereo 32 to 48 kHz (see
-// scripts/music-rates.sh), and for any converted stream once a frame of
-// stereo 44.1 kHz follows. Only MP3s that need no conversion are played.
-TEST(MusicRates, Mp3sTheMixerWouldOverrunAreRefused)
-{
-    if (!HaveTools({ "sox", "lame" }))
-        GTEST_SKIP() << "needs sox and lame";
-    TempFolder tmp;
-    auto mp3 = [&](const char *name, int rate, int channels) {
-        std::string path = tmp.Path(name);
-        EXPECT_TRUE(EncodeTone(path, 0.5, rate, channels)) << name;
-        return path;
-    };
-    std::string m8 = mp3("m8.mp3", 8000, 1), s44 = mp3("s44.mp3", 44100, 2);
-    std::string m24 = mp3("m24.mp3", 24000, 1), m22 = mp3("m22.mp3", 22050, 1);
-    WriteFile(tmp.Path("m24s44.mp3"), ReadFile(m24) + ReadFile(s44));
-    WriteFile(tmp.Path("m22s44.mp3"), ReadFile(m22) + ReadFile(s44));
-
-    const struct { const char *file; const char *printed; } cases[] = {
-        { "m8.mp3", "Loading music failed: MP3 at 8000 Hz mono is not played: the mixer cannot convert it safely" },
-        { "s44.mp3", "Loading music failed: MP3 at 44100 Hz stereo is not played: the mixer cannot convert it safely" },
-        { "m24s44.mp3", "Loading music failed: MP3 at 24000 Hz mono is not played: the mixer cannot convert it safely" },
-        { "m22.mp3", NULL },
-        { "m22s44.mp3", NULL },
-    };
-    if (!Mix_QuerySpec(NULL, NULL, NULL)) {
-        SDL_InitSubSystem(SDL_INIT_AUDIO);
-        Mix_OpenAudio(SOUND_RATE, SOUND_FORMAT, SOUND_CHANNELS, SOUND_SAMPLES);
-    }
-    for (auto &c : cases) {
-        std::string card = tmp.Path(std::string("card-") + c.file + "/x");
-        card.resize(card.size() - 2);
-        std::filesystem::copy_file(tmp.Path(c.file), card + "/" + c.file);
-        setenv("PP_MUSIC_DIR", card.c_str(), 1);
-        Mix_HaltMusic();
-        CleanMusicPlayer();
-        MusicDirDone = 0;
-        testing::internal::CaptureStdout();
-        for (int i = 0; i < 6; i++)
-            MusicPlayerCycle();
-        SDL_Delay(200);   // let the mixer decode a few frames
-        bool playing = Mix_PlayingMusic();
-        std::string out = testing::internal::GetCapturedStdout();
-        if (c.printed) {
-            EXPECT_NE(out.find(std::string(c.printed) + "\n"), std::string::npos) << c.file << "\n" << out;
-            EXPECT_FALSE(playing) << c.file;
-        } else {
-            EXPECT_EQ(out.find("Loading music failed"), std::string::npos) << c.file << "\n" << out;
-            EXPECT_TRUE(playing) << c.file;
-        }
-    }
-    Mix_HaltMusic();
-    CleanMusicPlayer();
-    MusicDirDone = 0;
-    unsetenv("PP_MUSIC_DIR");
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Music.h"
+#include "MusicFixture.h"
 #include "Platform.h"
 #include "Tones.h"
 #include "kit/Files.h"
