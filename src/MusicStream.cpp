@@ -210,7 +210,13 @@ static int OpenMp3(TMusicStream *m)
     if (mpg123_open_fd(m->Mp3, m->Fd) != MPG123_OK ||
         mpg123_getformat(m->Mp3, &rate, &channels, &encoding) != MPG123_OK ||
         mpg123_info2(m->Mp3, &info) != MPG123_OK) {
-        Mix_SetError("not an MP3 track: %s", mpg123_strerror(m->Mp3));
+        // The library meets the end of the file, or its search limit, before
+        // a run of frames that hold together.
+        int e = mpg123_errcode(m->Mp3);
+        if (e == MPG123_ERR_READER || e == MPG123_RESYNC_FAIL)
+            Mix_SetError("no MP3 frames found");
+        else
+            Mix_SetError("not an MP3 track: %s", mpg123_strerror(m->Mp3));
         return 0;
     }
     return FormatOk(info.rate, info.mode == MPG123_M_MONO ? 1 : 2);
