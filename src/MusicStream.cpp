@@ -1,9 +1,10 @@
 // The mixer's own music decoders convert in place and overrun their buffers
-// on ordinary tracks, so tracks are decoded here: libmpg123 delivers MP3 at
-// the mixer's rate and in mono itself; Ogg Vorbis comes at whatever rate and
-// channel count its headers say, and is downmixed and resampled here. The
-// mixer calls the hook for every buffer it plays; the hook fills the buffer
-// with the track and applies the music volume.
+// on ordinary tracks, so tracks are decoded here: MP3 by libmpg123, which
+// delivers mono and, from 44.1 kHz, 22,050 Hz itself; Ogg Vorbis at whatever
+// rate and channel count its headers say. Whatever comes is downmixed and
+// resampled here to the mixer's rate. The mixer calls the hook for every
+// buffer it plays; the hook fills the buffer with the track and applies the
+// music volume.
 #include "MusicStream.h"
 
 #include <SDL.h>
@@ -66,9 +67,9 @@ struct TMusicStream {
     mpg123_handle *Mp3;
     OggVorbis_File Ogg;
     int OggOpen;
-    int16_t Raw[CHUNK];         // one read of Ogg Vorbis, interleaved
+    int16_t Raw[CHUNK];         // one read of the decoder, interleaved
     int RawFrames;
-    long RawRate;               // its link's format
+    long RawRate;               // its format
     int RawChannels;
     TResampler Rs;
 };
@@ -198,11 +199,19 @@ static int OpenMp3(TMusicStream *m)
         Mix_SetError("%s", mpg123_plain_strerror(err));
         return 0;
     }
-    // Damage is reported through the player, not on standard error. Only
-    // one output format is allowed, so the library resamples and downmixes
-    // to it, also when the stream changes format halfway.
+    // Damage is reported through the player, not on standard error. The
+    // library downmixes to mono, and at twice or four times the output rate
+    // it decimates within its own synthesis filter; any other rate comes as
+    // it is and is resampled here, as the library's own resampler for other
+    // ratios leaves images of the tone audible.
     mpg123_param(m->Mp3, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     mpg123_format_none(m->Mp3);
+    const long *rates;
+    size_t count;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; i++)
+        if (rates[i] != 2 * m->OutRate && rates[i] != 4 * m->OutRate)
+            mpg123_format(m->Mp3, rates[i], MPG123_MONO, MPG123_ENC_SIGNED_16);
     mpg123_format(m->Mp3, m->OutRate, MPG123_MONO, MPG123_ENC_SIGNED_16);
     long rate;
     int channels, encoding;
@@ -219,27 +228,37 @@ static int OpenMp3(TMusicStream *m)
             Mix_SetError("not an MP3 track: %s", mpg123_strerror(m->Mp3));
         return 0;
     }
-    return FormatOk(info.rate, info.mode == MPG123_M_MONO ? 1 : 2);
+    if (!FormatOk(info.rate, info.mode == MPG123_M_MONO ? 1 : 2))
+        return 0;
+    m->RawRate = rate;
+    m->RawChannels = 1;
+    return 1;
 }
 
-static int DecodeMp3(TMusicStream *m, int16_t *out, int n)
+// The next samples into Raw; 0 at the end, and at damage the library gives
+// up on.
+static int ReadMp3(TMusicStream *m)
 {
-    int got = 0, idle = 0;
-    while (got < n && !m->Done) {
+    for (int idle = 0; idle < 16; idle++) {
         size_t bytes = 0;
-        int r = mpg123_read(m->Mp3, (unsigned char *)(out + got), sizeof(int16_t) * (n - got), &bytes);
-        got += (int)(bytes / sizeof(int16_t));
-        long rate;
-        int channels, encoding;
+        int r = mpg123_read(m->Mp3, (unsigned char *)m->Raw, sizeof(m->Raw), &bytes);
         if (r == MPG123_NEW_FORMAT) {
-            if (mpg123_getformat(m->Mp3, &rate, &channels, &encoding) != MPG123_OK ||
-                rate != m->OutRate || channels != 1 || encoding != MPG123_ENC_SIGNED_16)
-                m->Done = 1;
-        } else if (r != MPG123_OK || (bytes == 0 && ++idle > 16)) {
-            m->Done = 1;   // the end, or damage the library gave up on
+            // The stream changed its rate halfway; the output stays mono.
+            long rate;
+            int channels, encoding;
+            if (mpg123_getformat(m->Mp3, &rate, &channels, &encoding) != MPG123_OK || channels != 1 ||
+                encoding != MPG123_ENC_SIGNED_16)
+                return 0;
+            m->RawRate = rate;
+            continue;
         }
+        m->RawFrames = (int)(bytes / sizeof(int16_t));
+        if (m->RawFrames > 0)
+            return 1;
+        if (r != MPG123_OK)
+            return 0;
     }
-    return got;
+    return 0;
 }
 
 // Ogg Vorbis is read straight through, as a stream that cannot seek: the
@@ -270,10 +289,6 @@ static int OpenOgg(TMusicStream *m)
         return 0;
     m->RawRate = vi->rate;
     m->RawChannels = vi->channels;
-    if (!ResamplerInit(&m->Rs, vi->rate, m->OutRate)) {
-        Mix_SetError("out of memory");
-        return 0;
-    }
     return 1;
 }
 
@@ -315,7 +330,8 @@ static void TakeRaw(TMusicStream *m)
     m->RawFrames = 0;
 }
 
-static int DecodeOgg(TMusicStream *m, int16_t *out, int n)
+// Either decoder's samples, downmixed and resampled to the output rate.
+static int Decode(TMusicStream *m, int16_t *out, int n)
 {
     int got = 0;
     while (got < n && !m->Done) {
@@ -323,13 +339,14 @@ static int DecodeOgg(TMusicStream *m, int16_t *out, int n)
         if (got == n)
             break;
         if (m->Rs.End >= 0) {
-            // Drained. Either the track ends, or a link at another rate
-            // follows, whose first samples wait in Raw.
+            // Drained. Either the track ends, or it goes on at another rate
+            // (the next link of a chained Ogg, an MP3 that changes), and
+            // the first samples of that wait in Raw.
             if (!m->RawFrames || !ResamplerInit(&m->Rs, m->RawRate, m->OutRate))
                 m->Done = 1;
             else
                 TakeRaw(m);
-        } else if (!m->RawFrames && !ReadOgg(m)) {
+        } else if (!m->RawFrames && !(m->Kind == MP3 ? ReadMp3(m) : ReadOgg(m))) {
             m->RawFrames = 0;
             ResamplerFlush(&m->Rs);
         } else if (m->RawRate != m->Rs.Rate) {
@@ -351,7 +368,7 @@ int MusicRead(TMusicStream *m, int16_t *out, int n)
     while (got < n && m->HeadPos < m->HeadLen)
         out[got++] = m->Head[m->HeadPos++];
     if (got < n && !m->Done)
-        got += (m->Kind == MP3 ? DecodeMp3 : DecodeOgg)(m, out + got, n - got);
+        got += Decode(m, out + got, n - got);
     if (got < n)
         m->Done = 1;
     return got;
@@ -389,6 +406,11 @@ TMusicStream *MusicLoad(const char *path)
     const char *ext = strrchr(path, '.');
     m->Kind = ext && strcasecmp(ext, ".ogg") == 0 ? OGG : MP3;
     if (!(m->Kind == MP3 ? OpenMp3(m) : OpenOgg(m))) {
+        MusicFree(m);
+        return NULL;
+    }
+    if (!ResamplerInit(&m->Rs, m->RawRate, m->OutRate)) {
+        Mix_SetError("out of memory");
         MusicFree(m);
         return NULL;
     }

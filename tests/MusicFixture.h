@@ -83,6 +83,24 @@ inline std::vector<TSound> Sounds(const int16_t *s, size_t n, int rate, int thre
     return out;
 }
 
+// How far the samples stray from the best fitting sine of hz, in dB below
+// that sine: resampling images, aliases and coding noise together.
+inline double StrayDb(const int16_t *s, size_t n, double hz, int rate)
+{
+    double w = 2 * M_PI * hz / rate, a = 0, b = 0, rest = 0;
+    for (size_t i = 0; i < n; i++) {
+        a += s[i] * sin(w * i);
+        b += s[i] * cos(w * i);
+    }
+    a *= 2.0 / n;
+    b *= 2.0 / n;
+    for (size_t i = 0; i < n; i++) {
+        double d = s[i] - a * sin(w * i) - b * cos(w * i);
+        rest += d * d;
+    }
+    return 10 * log10(rest / n / ((a * a + b * b) / 2));
+}
+
 inline std::vector<TSound> Sounds(const std::vector<int16_t> &s, int rate = 22050)
 {
     return Sounds(s.data(), s.size(), rate);

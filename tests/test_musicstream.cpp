@@ -257,3 +257,22 @@ TEST_F(MusicStreamTest, LeavesOutWhatTheMixerRateCannotCarry)
         sum += (double)v * v;
     EXPECT_LT(sqrt(sum / s.size()), 16384 * 0.02) << "what is left of the tone";
 }
+
+TEST_F(MusicStreamTest, EveryRateComesOutAsACleanTone)
+{
+    // The stray is measured over the middle of the tone; the bound for Ogg
+    // Vorbis leaves room for its own coding noise at the encoder's default
+    // quality.
+    const struct { const char *name; int rate; double bound; } cases[] = {
+        { "t.mp3", 8000, -45 },  { "t.mp3", 11025, -45 }, { "t.mp3", 16000, -45 }, { "t.mp3", 24000, -45 },
+        { "t.mp3", 32000, -45 }, { "t.mp3", 44100, -45 }, { "t.mp3", 48000, -45 }, { "t.ogg", 8000, -30 },
+        { "t.ogg", 32000, -30 }, { "t.ogg", 96000, -30 },
+    };
+    for (auto &c : cases) {
+        std::string what = std::string(c.name) + " at " + std::to_string(c.rate) + " Hz";
+        std::string bytes = Make(c.name, c.rate, 2, 440), error;
+        std::vector<int16_t> s = Decode(c.name, bytes, &error);
+        ASSERT_GT(s.size(), 9000u) << what << ": " << error;
+        EXPECT_LT(StrayDb(s.data() + 2000, 7000, 440, 22050), c.bound) << what;
+    }
+}
