@@ -1,8 +1,9 @@
 // ppseeds OUT [PACK.zip ...]
 // Writes seed corpora for the fuzz targets into OUT/pack, OUT/picture,
-// OUT/script and OUT/zipstream: small level packs, pictures in the BMP
-// variants SDL_image reads and in PNG, level scripts, and stream programs.
-// The members of every pack named on the command line join the corpora too.
+// OUT/script, OUT/zipstream and OUT/music: small level packs, pictures in the
+// BMP variants SDL_image reads and in PNG, level scripts, stream programs,
+// and short MP3 and Ogg Vorbis tracks. The members of every pack named on the
+// command line join the corpora too.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 
 #include "kit/Files.h"
 #include "kit/Picture.h"
+#include "kit/Tracks.h"
 #include "kit/Zip.h"
 
 static std::string Out;
@@ -359,6 +361,57 @@ static void FromPack(const std::string &path, int index)
     unzClose(zip);
 }
 
+// Short tones at the usual rates and channel counts, chained and changing
+// streams, and the lies of hostile tracks, each behind the target's flags
+// byte: bit 0 Ogg, bit 1 fix the page checksums, bits 2-4 the read size.
+// Without the encoders the corpus starts empty.
+static void MusicSeeds()
+{
+    std::string work = Out + "/music-work";
+    std::filesystem::create_directories(work);
+    struct Track {
+        const char *name;
+        int rate, channels;
+        std::vector<std::string> lame;
+    };
+    const Track tracks[] = {
+        { "m8.mp3", 8000, 1, { "-b", "16" } },       { "m22.mp3", 22050, 1, { "-b", "32" } },
+        { "s44.mp3", 44100, 2, { "-b", "64" } },     { "s48v.mp3", 48000, 2, { "-V", "7" } },
+        { "s16v.mp3", 16000, 2, { "-V", "7" } },     { "m22.ogg", 22050, 1, {} },
+        { "s44.ogg", 44100, 2, {} },                 { "c6.ogg", 48000, 6, {} },
+        { "m8.ogg", 8000, 1, {} },
+    };
+    std::vector<std::string> made;
+    for (const Track &t : tracks) {
+        Tone tone;
+        tone.rate = t.rate;
+        tone.channels = t.channels;
+        tone.seconds = 0.1;
+        tone.pad = 0.02;
+        tone.lame = t.lame;
+        std::string why;
+        if (!MakeTrack(work + "/" + t.name, tone, &why)) {
+            fprintf(stderr, "ppseeds: no music seeds: %s\n", why.c_str());
+            std::filesystem::remove_all(work);
+            return;
+        }
+        made.push_back(ReadFile(work + "/" + t.name));
+    }
+    std::filesystem::remove_all(work);
+    const std::string mp3 = std::string(1, '\0'), ogg = std::string(1, '\x03');
+    for (size_t i = 0; i < made.size(); i++)
+        Save("music", tracks[i].name, (tracks[i].name[strlen(tracks[i].name) - 1] == 'g' ? ogg : mp3) + made[i]);
+    const std::string &m8 = made[0], &m22 = made[1], &s44 = made[2], &om22 = made[5], &os44 = made[6];
+    Save("music", "chained.ogg", ogg + om22 + os44);
+    Save("music", "lie-rate.ogg", ogg + OggLie(os44, 0, 2, 1000000000));
+    Save("music", "lie-channels.ogg", ogg + OggLie(om22, 0, 8, 22050));
+    Save("music", "lie-second-link.ogg", ogg + OggLie(om22 + os44, 1, 200, 8000));
+    Save("music", "changing.mp3", mp3 + m22 + s44 + m8);
+    Save("music", "hidden.mp3", mp3 + Id3v2Tag(m8, 16) + s44);
+    Save("music", "small-reads.mp3", std::string(1, 1 << 2) + m22);
+    Save("music", "odd-reads.ogg", std::string(1, 3 | 7 << 2) + om22);
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 2) {
@@ -370,6 +423,7 @@ int main(int argc, char **argv)
     Pictures();
     ScriptSeeds();
     StreamSeeds();
+    MusicSeeds();
     for (int i = 2; i < argc; i++)
         FromPack(argv[i], i - 1);
     return 0;

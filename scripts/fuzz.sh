@@ -4,7 +4,7 @@
 # leak or failed check stops that target, leaves its input in the target's
 # run folder and makes the script fail.
 #
-#   scripts/fuzz.sh [SECONDS] [TARGET ...]      targets: pack picture script zipstream
+#   scripts/fuzz.sh [SECONDS] [TARGET ...]      targets: pack picture script zipstream music
 #
 #   PP_FUZZ_BUILD    build folder (default: build-fuzz in the repository)
 #   PP_FUZZ_WORKERS  fuzzing processes per target: a number for all of them,
@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 SECS="${1:-60}"
 [ $# -gt 0 ] && shift
-TARGETS="${*:-pack picture script zipstream}"
+TARGETS="${*:-pack picture script zipstream music}"
 BUILD="${PP_FUZZ_BUILD:-$ROOT/build-fuzz}"
 
 workers_for() {
@@ -29,7 +29,8 @@ workers_for() {
     echo "$n"
 }
 
-PP_EXTRA_PKGS="clang libclang-rt-14-dev" scripts/setup.sh
+# The encoders make the music seeds.
+PP_EXTRA_PKGS="clang libclang-rt-14-dev sox lame vorbis-tools" scripts/setup.sh
 
 # The game build's Lua source and shipped packs, when there is one.
 if [ -z "$PP_LUA_TARBALL" ] && [ -f "$ROOT/build/deps/lua5.1_5.1.5.orig.tar.gz" ]; then
@@ -63,6 +64,7 @@ run_target() {
     case $t in
         script) dict="-dict=$ROOT/fuzz/script.dict" ;;
         pack|picture) dict="-dict=$ROOT/fuzz/picture.dict" ;;
+        music) dict="-dict=$ROOT/fuzz/music.dict" ;;
         *) dict="" ;;
     esac
     # malloc_limit_mb: a picture upper memory can hold needs far less, so a
