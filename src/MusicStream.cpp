@@ -1,11 +1,12 @@
 // The mixer's own music decoders convert in place and overrun their buffers
 // on ordinary tracks, so tracks are decoded here: MP3 by libmpg123, which
-// delivers mono and, from 44.1 kHz, 22,050 Hz itself; Ogg Vorbis at whatever
-// rate and channel count its headers say. Whatever comes is downmixed and
-// resampled here to the mixer's rate. The mixer calls the hook for every
+// delivers mono, and from twice or four times the mixer's rate the mixer's
+// rate too; Ogg Vorbis at whatever rate and channel count its headers say.
+// Whatever comes is downmixed and resampled here to the mixer's rate. The mixer calls the hook for every
 // buffer it plays; the hook fills the buffer with the track and applies the
 // music volume.
 #include "MusicStream.h"
+#include "Config.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -22,16 +23,12 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
-// What the game opens the mixer with; a stream loaded while no mixer is open
-// decodes at it too.
-static const int MixerRate = 22050;
-
 // Tracks whose headers claim more are refused before a sample is decoded.
 static const long MinRate = 8000, MaxRate = 192000;
 static const int MaxChannels = 8;
 
 enum {
-    CHUNK = 4096,       // int16 values one Ogg Vorbis read delivers at most
+    CHUNK = 4096,       // int16 values one read of a decoder delivers at most
     HEAD = 1024,        // samples decoded at load, to know the track has sound
     PHASE_BITS = 6,     // the resampler's filter rows between two input samples
     PHASES = 1 << PHASE_BITS,
@@ -315,11 +312,16 @@ static int ReadOgg(TMusicStream *m)
     return 1;
 }
 
-// Raw, downmixed, into the resampler.
+// Raw, downmixed, into the resampler, which has let out all it could: it
+// then keeps fewer than 2 * Half samples, and a read of Raw always fits.
 static void TakeRaw(TMusicStream *m)
 {
     int16_t *to = ResamplerSpace(&m->Rs, m->RawFrames);
     const int16_t *from = m->Raw;
+    if (!to) {
+        m->Done = 1;
+        return;
+    }
     for (int f = 0; f < m->RawFrames; f++) {
         int sum = 0;
         for (int c = 0; c < m->RawChannels; c++)
@@ -392,8 +394,9 @@ TMusicStream *MusicLoad(const char *path)
     }
     TMusicStream *m = new TMusicStream();
     m->Fd = fd;
-    // The hook writes the mixer's own format, whatever the device gave it.
-    int rate = MixerRate, channels = 1;
+    // The hook writes the mixer's own format, whatever the device gave it;
+    // with no mixer open, the one the game asks for.
+    int rate = SOUND_RATE, channels = SOUND_CHANNELS;
     Uint16 format = AUDIO_S16SYS;
     if (Mix_QuerySpec(&rate, &format, &channels) && (format != AUDIO_S16SYS || !FormatOk(rate, channels))) {
         if (format != AUDIO_S16SYS)
