@@ -30,6 +30,7 @@ static const int MaxChannels = 8;
 enum {
     CHUNK = 4096,       // int16 values one read of a decoder delivers at most
     HEAD = 1024,        // samples decoded at load, to know the track has sound
+    IO_BUF = 16384,     // bytes of the file read at once
     PHASE_BITS = 6,     // the resampler's filter rows between two input samples
     PHASES = 1 << PHASE_BITS,
     HALF_TAPS = 8,      // half its width, in samples of the lower of the two rates
@@ -56,6 +57,9 @@ enum { MP3, OGG };
 struct TMusicStream {
     int Kind;
     int Fd;
+    uint8_t Io[IO_BUF];         // the file from IoAt on, IoPos bytes of it taken
+    int IoPos, IoLen;
+    off_t IoAt;
     int OutRate, OutChannels;   // the mixer's
     int Done;                   // the decoder has nothing more to give
     int Ended;                  // the hook has played the last sample
@@ -169,6 +173,70 @@ static int ResamplerRun(TResampler *r, int16_t *out, int n)
 }
 
 /*
+** Reading the file
+*/
+
+// Through a buffer: libmpg123 reads one byte at a time while it searches for
+// a frame header.
+static ssize_t TrackRead(TMusicStream *m, void *to, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        if (m->IoPos == m->IoLen) {
+            ssize_t r;
+            do
+                r = read(m->Fd, m->Io, IO_BUF);
+            while (r < 0 && errno == EINTR);
+            if (r < 0)
+                return done > 0 ? (ssize_t)done : -1;
+            if (r == 0)
+                break;
+            m->IoAt += m->IoLen;
+            m->IoPos = 0;
+            m->IoLen = (int)r;
+        }
+        size_t k = n - done < (size_t)(m->IoLen - m->IoPos) ? n - done : (size_t)(m->IoLen - m->IoPos);
+        memcpy((uint8_t *)to + done, m->Io + m->IoPos, k);
+        m->IoPos += (int)k;
+        done += k;
+    }
+    return (ssize_t)done;
+}
+
+static off_t TrackSeek(TMusicStream *m, off_t offset, int whence)
+{
+    off_t to;
+    if (whence == SEEK_END) {
+        to = lseek(m->Fd, offset, SEEK_END);
+    } else {
+        to = whence == SEEK_SET ? offset : m->IoAt + m->IoPos + offset;
+        if (to >= m->IoAt && to <= m->IoAt + m->IoLen) {
+            m->IoPos = (int)(to - m->IoAt);   // within the buffer
+            return to;
+        }
+        if (to < 0)
+            errno = EINVAL;
+        else
+            to = lseek(m->Fd, to, SEEK_SET);
+    }
+    if (to < 0)
+        return -1;
+    m->IoAt = to;
+    m->IoPos = m->IoLen = 0;
+    return to;
+}
+
+static mpg123_ssize_t Mp3Read(void *m, void *to, size_t n)
+{
+    return TrackRead((TMusicStream *)m, to, n);
+}
+
+static off_t Mp3Seek(void *m, off_t offset, int whence)
+{
+    return TrackSeek((TMusicStream *)m, offset, whence);
+}
+
+/*
 ** The decoders
 */
 
@@ -213,7 +281,8 @@ static int OpenMp3(TMusicStream *m)
     long rate;
     int channels, encoding;
     struct mpg123_frameinfo2 info;
-    if (mpg123_open_fd(m->Mp3, m->Fd) != MPG123_OK ||
+    mpg123_replace_reader_handle(m->Mp3, Mp3Read, Mp3Seek, NULL);
+    if (mpg123_open_handle(m->Mp3, m) != MPG123_OK ||
         mpg123_getformat(m->Mp3, &rate, &channels, &encoding) != MPG123_OK ||
         mpg123_info2(m->Mp3, &info) != MPG123_OK) {
         // The library meets the end of the file, or its search limit, before
@@ -260,13 +329,9 @@ static int ReadMp3(TMusicStream *m)
 
 // Ogg Vorbis is read straight through, as a stream that cannot seek: the
 // library then reads the headers of the first link only, not the whole file.
-static size_t OggRead(void *to, size_t size, size_t count, void *source)
+static size_t OggRead(void *to, size_t size, size_t count, void *m)
 {
-    TMusicStream *m = (TMusicStream *)source;
-    ssize_t n;
-    do
-        n = read(m->Fd, to, size * count);
-    while (n < 0 && errno == EINTR);
+    ssize_t n = TrackRead((TMusicStream *)m, to, size * count);
     return n < 0 ? 0 : (size_t)n / size;
 }
 
