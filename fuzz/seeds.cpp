@@ -408,6 +408,8 @@ static void MusicSeeds()
     Save("music", "lie-second-link.ogg", ogg + OggLie(om22 + os44, 1, 200, 8000));
     Save("music", "changing.mp3", mp3 + m22 + s44 + m8);
     Save("music", "hidden.mp3", mp3 + Id3v2Tag(m8, 16) + s44);
+    // A tag declaring 256 MiB: the library once allocated that much for it.
+    Save("music", "huge-tag.mp3", mp3 + std::string("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10) + m22);
     Save("music", "small-reads.mp3", std::string(1, 1 << 2) + m22);
     Save("music", "odd-reads.ogg", std::string(1, 3 | 7 << 2) + om22);
 }

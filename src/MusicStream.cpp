@@ -269,7 +269,9 @@ static int OpenMp3(TMusicStream *m)
     // it decimates within its own synthesis filter; any other rate comes as
     // it is and is resampled here, as the library's own resampler for other
     // ratios leaves images of the tone audible.
-    mpg123_param(m->Mp3, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    // ID3v2 tags are skipped unread: the library would otherwise allocate
+    // whatever size a tag declares (up to 256 MiB) before reading it.
+    mpg123_param(m->Mp3, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0);
     mpg123_format_none(m->Mp3);
     const long *rates;
     size_t count;

@@ -191,7 +191,7 @@ class MixerTrack : public ::testing::TestWithParam<TTrackCase> {
 
 TEST_P(MixerTrack, PlaysAtItsPitchForItsLengthAtTheMusicVolume)
 {
-    if (!HaveEncoders())
+    if (!HaveTools({ "sox", "lame", "oggenc" }))
         GTEST_SKIP() << "sox, lame or oggenc missing";
     const TTrackCase &c = GetParam();
     TempFolder tmp;
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Music, MixerTrack, ::testing::ValuesIn(TrackCases()),
 // search had found it.
 TEST(MixerCard, BadFilesCostOneLineEachAndTheGameCarriesOn)
 {
-    if (!HaveEncoders())
+    if (!HaveTools({ "sox", "lame", "oggenc" }))
         GTEST_SKIP() << "sox, lame or oggenc missing";
     TempFolder tmp;
     std::string card = tmp.Path("card/x"), why;

@@ -159,6 +159,10 @@ TEST_F(MusicStreamTest, HostileFilesAreRefusedWithAReasonOrPlayWhatIsThere)
           { { 440, 0.5 } } },
         { "an ID3v2 tag with 1 MiB of padding", "a.mp3", [] { return Id3v2Tag("", 1 << 20) + Mp3m22; }, NULL,
           { { 440, 0.5 } } },
+        // Skipped unread, not allocated: the fuzz seed huge-tag.mp3 holds
+        // the allocation to the fuzzers' limit.
+        { "an ID3v2 tag declaring 256 MiB", "a.mp3",
+          [] { return std::string("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10) + Mp3m22; }, "no MP3 frames found" },
         { "random bytes named .mp3", "a.mp3", [] { return RandomBytes(20000, 2); }, "no MP3 frames found" },
         { "an ID3v2 tag and nothing after it", "a.mp3", [] { return Id3v2Tag(Mp3m8, 100); }, "no MP3 frames found" },
         { "an MP3 cut after 100 bytes", "a.mp3", [] { return Mp3s44.substr(0, 100); }, "no MP3 frames found" },
