@@ -125,7 +125,7 @@ TEST_F(MusicStreamTest, HostileFilesAreRefusedWithAReasonOrPlayWhatIsThere)
         { "an Ogg header claiming 192,001 Hz", "a.ogg", [] { return OggLie(Ogg44, 0, 2, 192001); },
           "sample rate 192001 Hz is out of range (8000 to 192000 Hz)" },
         { "an Ogg header claiming 4,294,967,295 Hz", "a.ogg", [] { return OggLie(Ogg44, 0, 2, 0xFFFFFFFFu); },
-          Any },
+          "sample rate 4294967295 Hz is out of range (8000 to 192000 Hz)" },
         { "an Ogg header claiming 0 Hz", "a.ogg", [] { return OggLie(Ogg44, 0, 2, 0); }, "damaged Ogg Vorbis headers" },
         { "a mono Ogg header claiming 9 channels", "a.ogg", [] { return OggLie(Ogg22, 0, 9, 22050); },
           "9 channels are out of range (1 to 8)" },
