@@ -171,7 +171,13 @@ bool Process::Launch(int *w)
     int p[2];
     if (pipe2(p, O_CLOEXEC) != 0)
         return false;
+    // A loaded machine can refuse a fork for a moment (a sanitizer build's
+    // address space is large): try again for a while before giving up.
     pid = fork();
+    for (int tries = 0; pid < 0 && (errno == EAGAIN || errno == ENOMEM) && tries < 50; tries++) {
+        usleep(100000);
+        pid = fork();
+    }
     if (pid < 0) {
         pid = -1;
         close(p[0]);
@@ -224,7 +230,7 @@ int Process::Wait(int ms)
     ReadToEnd(ms);
     int st;
     pid_t got;
-    while ((got = waitpid(pid, &st, WNOHANG)) == 0) {
+    while ((got = waitpid(pid, &st, WNOHANG)) == 0 || (got < 0 && errno == EINTR)) {
         if (end >= 0 && Left(end) == 0) {
             kill(pid, SIGKILL);
             timedOut = true;
