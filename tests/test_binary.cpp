@@ -58,8 +58,12 @@ TEST(GameBinary, AWinIsKeptForTheNextRun)
     levels[0].script = "Start(10, 10, 0, 0, 2) Succes(90) Force(200, 200, 10)";
     levels[1].script = "Start(10, 10, 0, 0, 2) Force(200, 200, 10) LevelTwo()";
     MakeZip(tmp.Path("data/particlepilgrim/packs/a-test.zip"), LevelMembers(levels));
+    // A real window brings X's and D-Bus's libraries, which keep what they
+    // took to the end: a sanitizer build's leak check would count them. The
+    // headless runs check the game's own.
     const std::vector<std::string> env = { "DISPLAY=" + x.Name, "XDG_DATA_HOME=" + tmp.Dir + "/data",
-                                           "XDG_STATE_HOME=" + tmp.Dir + "/state", "SDL12COMPAT_WINDOW_SCALING=1" };
+                                           "XDG_STATE_HOME=" + tmp.Dir + "/state", "SDL12COMPAT_WINDOW_SCALING=1",
+                                           "ASAN_OPTIONS=detect_leaks=0" };
     const char *two = "attempt to call global 'LevelTwo'";
 
     Process first;
