@@ -941,6 +941,7 @@ void DrawHelp(Surface *screen)
     }
 }
 
+// The frame rate, reported once a second by the menu and the play loop.
 static void CountFrame()
 {
     FPSCount++;
@@ -1357,6 +1358,7 @@ void MenuLoop()
                 DrawHelp(&screen);
         }
         screen.Flip();
+        CountFrame();
     }
 
     for (int i = 0; i < PackCount; i++) {

@@ -1,21 +1,41 @@
 // The real clock and event queue.
 #include "Platform.h"
 
+#ifndef __EMSCRIPTEN__
+#include <time.h>
+#endif
+
 Uint32 PlatformTicks()
 {
     return SDL_GetTicks();
 }
 
-// Sleeps through most of the wait and spins only the last millisecond, so a
-// frame starts on time without holding a core busy.
+// The last NAP_MARGIN_MS of a frame's wait pass in naps of NAP_US: one sleep
+// to the deadline may wake a millisecond late and start the frame late, a
+// spin holds a core.
+#define NAP_MARGIN_MS 2
+#define NAP_US 250
+
+static void Nap()
+{
+#ifndef __EMSCRIPTEN__
+    struct timespec t = { 0, NAP_US * 1000L };
+    nanosleep(&t, NULL);
+#endif
+    // The browser has no timer that fine: its page gets its turn in the
+    // frame's sleep, and the last milliseconds are waited out as they come.
+}
+
 void PlatformWaitUntil(Uint32 tick)
 {
     for (;;) {
         Sint32 left = (Sint32)(tick - SDL_GetTicks());
         if (left <= 0)
             return;
-        if (left > 2)
-            SDL_Delay(left - 2);
+        if (left > NAP_MARGIN_MS)
+            SDL_Delay(left - NAP_MARGIN_MS);
+        else
+            Nap();
     }
 }
 
