@@ -1,8 +1,9 @@
-// The desktop machine: the upper-memory window, the data folder, the window,
-// the memory card folder and the way out.
+// The desktop machine: the upper-memory window, the data folder and the way
+// out.
 #include "Platform.h"
 #include "Config.h"
 #include "GP2xUpperMemory.h"
+#include "host/Host.h"
 
 #include <limits.h>
 #include <stdio.h>
@@ -11,8 +12,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-static SDL_Surface *HostScreen;
 
 static int IsDataDir(const char *dir)
 {
@@ -52,39 +51,7 @@ void PlatformPreInit()
     // Log lines reach a pipe or a file as they happen.
     setvbuf(stdout, NULL, _IOLBF, 0);
     EnterDataDir();
-    // A player's own setting wins over ours.
-    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
-}
-
-// The largest whole-number scale of the screen that fits the desktop,
-// leaving room for the window's frame.
-void PlatformBeforeVideo()
-{
-    if (getenv("SDL12COMPAT_WINDOW_SCALING"))
-        return;
-    const SDL_VideoInfo *vi = SDL_GetVideoInfo();
-    int scale = 1;
-    if (vi && vi->current_w > 0 && vi->current_h > 0) {
-        int sx = (vi->current_w - 16) / SCREEN_W, sy = (vi->current_h - 64) / SCREEN_H;
-        scale = sx < sy ? sx : sy;
-        if (scale < 1)
-            scale = 1;
-    }
-    char buf[16];
-    snprintf(buf, sizeof(buf), "%d", scale);
-    setenv("SDL12COMPAT_WINDOW_SCALING", buf, 1);
-}
-
-void PlatformVideoReady(SDL_Surface *screen)
-{
-    HostScreen = screen;
-    SDL_WM_SetCaption("ParticlePilgrim", "ParticlePilgrim");
-}
-
-void PlatformToggleFullscreen()
-{
-    if (HostScreen)
-        SDL_WM_ToggleFullScreen(HostScreen);
+    HostPresentPreInit();
 }
 
 // Any 32 MB the process owns will do; bus addresses are computed from offsets.
@@ -107,18 +74,6 @@ void PlatformUnmapUpperMem(int fd)
 
 void PlatformExitToMenu()
 {
+    HostPresentClose();
     // There is no console menu program here: main returns and the process ends.
-}
-
-void PlatformPresent(const uint16_t *frame)
-{
-    if (!HostScreen)
-        return;
-    if (SDL_MUSTLOCK(HostScreen))
-        SDL_LockSurface(HostScreen);
-    for (int y = 0; y < SCREEN_H; y++)
-        memcpy((uint8_t *)HostScreen->pixels + y * HostScreen->pitch, frame + y * SCREEN_W, SCREEN_W * 2);
-    if (SDL_MUSTLOCK(HostScreen))
-        SDL_UnlockSurface(HostScreen);
-    SDL_Flip(HostScreen);
 }
