@@ -34,11 +34,15 @@ enum Which { REGS, SOFT };
 // Called with each frame the software backend shows; the model has its own.
 static void (*SoftOnShow)(const uint16_t *frame);
 
+// The software backend hands the back buffer itself to the screen; for the
+// comparison it is put where the console's display scans a frame out.
 static void SoftFlipShown()
 {
     SoftBackend.Flip();
+    uint16_t *fb = (uint16_t *)(UpperMem + FRAMEBUFFER_OFFSET);
+    memcpy(fb, UpperMem + BACKBUFFER_OFFSET, SCREEN_BYTES);
     if (SoftOnShow)
-        SoftOnShow((const uint16_t *)(UpperMem + FRAMEBUFFER_OFFSET));
+        SoftOnShow(fb);
 }
 
 // The software backend, telling SoftOnShow of every frame it shows.

@@ -190,17 +190,6 @@ TEST_P(SoftBlit, BoxesAndFillsEqualThePlainDefinition)
         ASSERT_EQ(back.Pixels[i], 0xABCD) << i;
 }
 
-TEST_P(SoftBlit, FlipCopiesTheBackBufferExactly)
-{
-    Surface back;
-    Paint(back, HALF_KEY);
-    uint16_t *fb = (uint16_t *)(UpperMem + FRAMEBUFFER_OFFSET);
-    memset(fb, 0, 320 * 240 * 2);
-    Surface other(5, 5);   // any surface shows the back buffer
-    other.Flip();
-    EXPECT_EQ(0, memcmp(fb, back.Pixels, 320 * 240 * 2));
-}
-
 // A seeded run of every blitter-drawn operation, clipped ones included,
 // gives the same pixels as the definition, and so the same on every path.
 TEST_P(SoftBlit, RandomOperationsMatchTheDefinition)

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "GP2xBase.h"
 #include "GP2xSurface.h"
 #include "GP2xUpperMemory.h"
 #include "Platform.h"
 #include "ZipRWops.h"
+#include "host/Host.h"
 #include "kit/Files.h"
 #include "kit/Picture.h"
 #include "kit/Zip.h"
@@ -276,9 +278,20 @@ TEST_F(Surfaces, Tiles)
     delete tile;
 }
 
+// The pixels of the SDL screen's w x h rectangle at (x, y).
+static std::vector<uint16_t> ScreenPixels(int x, int y, int w, int h)
+{
+    std::vector<uint16_t> out;
+    for (int j = 0; j < h; j++) {
+        const uint16_t *row = (const uint16_t *)((const uint8_t *)Screen->pixels + (y + j) * Screen->pitch) + x;
+        out.insert(out.end(), row, row + w);
+    }
+    return out;
+}
+
 TEST_F(Surfaces, FlipShowsTheBackBufferFromAnySurface)
 {
-    uint16_t *fb = (uint16_t *)(UpperMem + 0x1101000);
+    PlatformVideoReady(Screen);
     screen.SetPixel(TVector(319, 239), COLOUR_KEY);
     testing::internal::CaptureStderr();
     {
@@ -289,7 +302,46 @@ TEST_F(Surfaces, FlipShowsTheBackBufferFromAnySurface)
         empty.WaitForBlitFinish();
     }
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(memcmp(fb, screen.Pixels, 320 * 240 * 2), 0);
+    EXPECT_EQ(ScreenPixels(0, 0, 320, 240), std::vector<uint16_t>(screen.Pixels, screen.Pixels + 320 * 240));
+    HostPresentClose();
+}
+
+// Fullscreen is an SDL screen of the display's size over a whole-number
+// scale, the picture in its middle on black, pointer positions moved with
+// it; and back to the 320 x 240 screen.
+TEST_F(Surfaces, FullscreenCentresThePictureAtAWholeScale)
+{
+    PlatformBeforeVideo();
+    PlatformVideoReady(Screen);
+    const SDL_VideoInfo *vi = SDL_GetVideoInfo();
+    int dw = vi->current_w, dh = vi->current_h, scale = HostScaleFor(dw, dh);
+    ASSERT_GE(dw, 320);
+    PlatformToggleFullscreen();
+    Screen = SDL_GetVideoSurface();
+    ASSERT_EQ(Screen->w, dw / scale);
+    ASSERT_EQ(Screen->h, dh / scale);
+    int x0 = (Screen->w - 320) / 2, y0 = (Screen->h - 240) / 2;
+    screen.Flip();
+    screen.WaitForBlitFinish();
+    EXPECT_EQ(ScreenPixels(x0, y0, 320, 240), std::vector<uint16_t>(screen.Pixels, screen.Pixels + 320 * 240));
+    if (x0 > 0)
+        EXPECT_EQ(ScreenPixels(0, 0, x0, Screen->h), std::vector<uint16_t>(x0 * Screen->h, 0));
+    int x = x0 + 5, y = y0 + 7;
+    HostPointToScreen(&x, &y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 7);
+
+    PlatformToggleFullscreen();
+    Screen = SDL_GetVideoSurface();
+    EXPECT_EQ(Screen->w, 320);
+    EXPECT_EQ(Screen->h, 240);
+    screen.Flip();
+    EXPECT_EQ(ScreenPixels(0, 0, 320, 240), std::vector<uint16_t>(screen.Pixels, screen.Pixels + 320 * 240));
+    x = 5, y = 7;
+    HostPointToScreen(&x, &y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 7);
+    HostPresentClose();
 }
 
 TEST_F(Surfaces, PackPicturesAreCheckedBeforeDecoding)

@@ -97,7 +97,8 @@ struct DisplayBackend {
     void (*Fill)(Surface *t, int x1, int y1, int x2, int y2, int colour);
     // A w x h copy that leaves the target alone where the source holds the key.
     void (*Copy)(const Surface *s, int sx, int sy, int w, int h, Surface *t, int dx, int dy);
-    // The back buffer into the frame buffer, and onto the screen.
+    // The back buffer onto the screen: on the console through its frame
+    // buffer, in software straight to PlatformPresent.
     void (*Flip)();
     // Returns once everything started has been carried out.
     void (*Wait)();

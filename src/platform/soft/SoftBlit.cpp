@@ -5,7 +5,6 @@
 #include "GP2xUpperMemory.h"
 #include "soft/SoftBlit.h"
 
-#include <string.h>
 
 /*
 ** The plain C loops, for machines without vector code of ours. They work a
@@ -105,12 +104,7 @@ static void FillScalar(uint16_t *d, int pitch, int w, int h, uint16_t c)
     }
 }
 
-static void CopyScalar(uint16_t *d, const uint16_t *s, int n)
-{
-    memcpy(d, s, (size_t)n * 2);
-}
-
-const SoftBlitLoops SoftBlitScalar = { KeyScalar, FillScalar, CopyScalar };
+const SoftBlitLoops SoftBlitScalar = { KeyScalar, FillScalar };
 
 /*
 ** Choosing the loops
@@ -197,12 +191,11 @@ static void SoftCopy(const Surface *s, int sx, int sy, int w, int h, Surface *t,
                s->Pixels + sy * s->Width + sx, s->Width, w, h);
 }
 
-// The back buffer goes to the frame buffer, which the display shows.
+// The back buffer goes straight to the screen: nothing here scans out a
+// frame buffer, so copying into one first would only copy the frame twice.
 static void SoftFlip()
 {
-    uint16_t *fb = (uint16_t *)(UpperMem + FRAMEBUFFER_OFFSET);
-    Loops->Copy(fb, (const uint16_t *)(UpperMem + BACKBUFFER_OFFSET), SCREEN_W * SCREEN_H);
-    PlatformPresent(fb);
+    PlatformPresent((const uint16_t *)(UpperMem + BACKBUFFER_OFFSET));
 }
 
 // Everything is done by the time a call returns, and the CPU has no cache

@@ -14,8 +14,6 @@ struct SoftBlitLoops {
     // Copies src to dst, leaving dst where src holds the colour key.
     void (*Key)(uint16_t *dst, int dpitch, const uint16_t *src, int spitch, int w, int h);
     void (*Fill)(uint16_t *dst, int pitch, int w, int h, uint16_t colour);
-    // n pixels, nothing skipped (the flip).
-    void (*Copy)(uint16_t *dst, const uint16_t *src, int n);
 };
 
 extern const SoftBlitLoops SoftBlitScalar;

@@ -128,33 +128,7 @@ static void FillSse2(uint16_t *d, int pitch, int w, int h, uint16_t colour)
         FillRowSse2(d, w, c);
 }
 
-static inline void Copy8(uint16_t *d, const uint16_t *s)
-{
-    _mm_storeu_si128((__m128i *)d, _mm_loadu_si128((const __m128i *)s));
-}
-
-static void CopySse2(uint16_t *d, const uint16_t *s, int n)
-{
-    if (n < 8) {
-        for (int i = 0; i < n; i++)
-            d[i] = s[i];
-        return;
-    }
-    uint16_t *end = d + n;
-    const uint16_t *send = s + n;
-    for (; d + 32 <= end; d += 32, s += 32) {
-        Copy8(d, s);
-        Copy8(d + 8, s + 8);
-        Copy8(d + 16, s + 16);
-        Copy8(d + 24, s + 24);
-    }
-    for (; d + 8 <= end; d += 8, s += 8)
-        Copy8(d, s);
-    if (d < end)
-        Copy8(end - 8, send - 8);
-}
-
-const SoftBlitLoops SoftBlitSse2 = { KeySse2, FillSse2, CopySse2 };
+const SoftBlitLoops SoftBlitSse2 = { KeySse2, FillSse2 };
 
 /*
 ** AVX2: sixteen pixels a vector; narrower rows take the SSE2 loops
@@ -219,31 +193,6 @@ AVX2 static void FillAvx2(uint16_t *d, int pitch, int w, int h, uint16_t colour)
     }
 }
 
-AVX2 static inline void Copy16(uint16_t *d, const uint16_t *s)
-{
-    _mm256_storeu_si256((__m256i *)d, _mm256_loadu_si256((const __m256i *)s));
-}
-
-AVX2 static void CopyAvx2(uint16_t *d, const uint16_t *s, int n)
-{
-    if (n < 16) {
-        CopySse2(d, s, n);
-        return;
-    }
-    uint16_t *end = d + n;
-    const uint16_t *send = s + n;
-    for (; d + 64 <= end; d += 64, s += 64) {
-        Copy16(d, s);
-        Copy16(d + 16, s + 16);
-        Copy16(d + 32, s + 32);
-        Copy16(d + 48, s + 48);
-    }
-    for (; d + 16 <= end; d += 16, s += 16)
-        Copy16(d, s);
-    if (d < end)
-        Copy16(end - 16, send - 16);
-}
-
-const SoftBlitLoops SoftBlitAvx2 = { KeyAvx2, FillAvx2, CopyAvx2 };
+const SoftBlitLoops SoftBlitAvx2 = { KeyAvx2, FillAvx2 };
 
 #endif
