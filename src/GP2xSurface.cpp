@@ -50,22 +50,53 @@ Surface::Surface(int w, int h)
         MakeEmpty();
 }
 
-// Copies a decoded picture in the display format into upper memory, row by
-// row; the 0..3 padding columns on the right stay black.
+// A picture of three bytes a pixel (the packs' BMPs and PNGs) straight into
+// RGB565, each channel cut to its top bits as SDL's own conversion cuts
+// them; SDL would go a pixel at a time through its general blitter. 0 when
+// the picture or the display is of another kind.
+static int Convert24(SDL_Surface *pic, uint16_t *out, int outPitch)
+{
+    const SDL_PixelFormat *f = pic->format, *d = SDL_GetVideoSurface() ? SDL_GetVideoSurface()->format : NULL;
+    if (f->BytesPerPixel != 3 || f->Rloss || f->Gloss || f->Bloss || (f->Rshift | f->Gshift | f->Bshift) & 7 ||
+        !d || d->BitsPerPixel != 16 || d->Rmask != 0xF800 || d->Gmask != 0x07E0 || d->Bmask != 0x001F)
+        return 0;
+#if SDL_BYTEORDER == SDL_BIG_ENDIAN
+    const int r = 2 - f->Rshift / 8, g = 2 - f->Gshift / 8, b = 2 - f->Bshift / 8;
+#else
+    const int r = f->Rshift / 8, g = f->Gshift / 8, b = f->Bshift / 8;
+#endif
+    SDL_LockSurface(pic);
+    for (int y = 0; y < pic->h; y++) {
+        const uint8_t *p = (const uint8_t *)pic->pixels + y * pic->pitch;
+        uint16_t *o = out + y * outPitch;
+        for (int x = 0; x < pic->w; x++, p += 3)
+            o[x] = (uint16_t)((p[r] >> 3) << 11 | (p[g] >> 2) << 5 | p[b] >> 3);
+    }
+    SDL_UnlockSurface(pic);
+    return 1;
+}
+
+// Converts a decoded picture to the display format into upper memory, row
+// by row; the 0..3 padding columns on the right stay black.
 void Surface::FromSDL(SDL_Surface *pic)
 {
-    SDL_Surface *conv = SDL_DisplayFormat(pic);
-    SDL_FreeSurface(pic);
-    if (!conv) {
-        MakeEmpty();
-        return;
-    }
-    Width = (conv->w + 3) & ~3;
-    Height = conv->h;
+    Width = (pic->w + 3) & ~3;
+    Height = pic->h;
     Pixels = (uint16_t *)UpperMalloc((uint32_t)Width * Height * 2, &PhysAddr);
     if (!Pixels) {
         MakeEmpty();
-        SDL_FreeSurface(conv);
+        SDL_FreeSurface(pic);
+        return;
+    }
+    if (Convert24(pic, Pixels, Width)) {
+        SDL_FreeSurface(pic);
+        return;
+    }
+    SDL_Surface *conv = SDL_DisplayFormat(pic);
+    SDL_FreeSurface(pic);
+    if (!conv) {
+        UpperFree(Pixels);
+        MakeEmpty();
         return;
     }
     SDL_LockSurface(conv);

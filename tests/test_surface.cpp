@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
+#include <SDL_image.h>
 #include <stdio.h>
 #include <filesystem>
 #include <string>
@@ -120,6 +121,34 @@ TEST_F(Surfaces, LoadingRoundsTheWidthUpWithBlackColumns)
     for (int x = 321; x < 324; x++)
         for (int y = 0; y < 3; y++)
             EXPECT_EQ(s.GetPixel(TVector(x, y)), 0) << x << "," << y;
+}
+
+// 24-bit pictures, BMP (blue first) and PNG (red first), are converted by
+// our own loop: to the pixels SDL's conversion to the display format gives,
+// every channel value met in each of the three places.
+TEST_F(Surfaces, TwentyFourBitPicturesConvertAsSdlDoes)
+{
+    Picture pic(256, 3, [](int x, int y) {
+        uint32_t v = (uint32_t)x * 0x010101u;
+        return y == 0 ? v : y == 1 ? (v * 7919u) & 0xFFFFFF : 0xFF00FFu;   // magenta: the key
+    });
+    pic.Set(5, 2, 247, 0, 255);   // one step of red below it
+    for (const std::string &bytes : { BmpBytes(pic), PngBytes(pic) }) {
+        SDL_Surface *decoded = IMG_Load_RW(SDL_RWFromMem((void *)bytes.data(), (int)bytes.size()), 1);
+        ASSERT_TRUE(decoded != NULL);
+        ASSERT_EQ(decoded->format->BytesPerPixel, 3);
+        SDL_Surface *sdl = SDL_DisplayFormat(decoded);
+        SDL_FreeSurface(decoded);
+        Surface ours(SDL_RWFromMem((void *)bytes.data(), (int)bytes.size()));
+        ASSERT_EQ(ours.GetWidth(), 256);
+        for (int y = 0; y < 3; y++)
+            for (int x = 0; x < 256; x++)
+                ASSERT_EQ(ours.GetPixel(TVector(x, y)), ((uint16_t *)((uint8_t *)sdl->pixels + y * sdl->pitch))[x])
+                    << x << "," << y;
+        EXPECT_EQ(ours.GetPixel(TVector(0, 2)), COLOUR_KEY);
+        EXPECT_NE(ours.GetPixel(TVector(5, 2)), COLOUR_KEY);
+        SDL_FreeSurface(sdl);
+    }
 }
 
 TEST_F(Surfaces, AFailedLoadIsAnEmptySurface)
