@@ -50,10 +50,18 @@ Surface::Surface(int w, int h)
         MakeEmpty();
 }
 
+// A row of n pixels of three bytes, red, green and blue at bytes r, g and b,
+// to RGB565: each channel cut to its top bits, as SDL's conversion cuts
+// them.
+static inline void Row24(uint16_t *o, const uint8_t *p, int n, int r, int g, int b)
+{
+    for (int x = 0; x < n; x++, p += 3)
+        o[x] = (uint16_t)((p[r] >> 3) << 11 | (p[g] >> 2) << 5 | p[b] >> 3);
+}
+
 // A picture of three bytes a pixel (the packs' BMPs and PNGs) straight into
-// RGB565, each channel cut to its top bits as SDL's own conversion cuts
-// them; SDL would go a pixel at a time through its general blitter. 0 when
-// the picture or the display is of another kind.
+// RGB565, where SDL would go a pixel at a time through its general blitter.
+// 0 when the picture or the display is of another kind.
 static int Convert24(SDL_Surface *pic, uint16_t *out, int outPitch)
 {
     const SDL_PixelFormat *f = pic->format, *d = SDL_GetVideoSurface() ? SDL_GetVideoSurface()->format : NULL;
@@ -69,8 +77,14 @@ static int Convert24(SDL_Surface *pic, uint16_t *out, int outPitch)
     for (int y = 0; y < pic->h; y++) {
         const uint8_t *p = (const uint8_t *)pic->pixels + y * pic->pitch;
         uint16_t *o = out + y * outPitch;
-        for (int x = 0; x < pic->w; x++, p += 3)
-            o[x] = (uint16_t)((p[r] >> 3) << 11 | (p[g] >> 2) << 5 | p[b] >> 3);
+        // The two orders pictures come in (BMP's, PNG's) with fixed offsets,
+        // which the compiler makes a tight loop of.
+        if (r == 2 && g == 1 && b == 0)
+            Row24(o, p, pic->w, 2, 1, 0);
+        else if (r == 0 && g == 1 && b == 2)
+            Row24(o, p, pic->w, 0, 1, 2);
+        else
+            Row24(o, p, pic->w, r, g, b);
     }
     SDL_UnlockSurface(pic);
     return 1;
