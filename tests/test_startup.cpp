@@ -2,6 +2,7 @@
 // loops share, and the screen a finished pack ends on.
 #include <gtest/gtest.h>
 
+#include "GP2xBase.h"
 #include "LoopFixture.h"
 #include "TextFixture.h"
 
@@ -16,7 +17,12 @@ protected:
     }
 };
 
-static uint16_t *FrameBuffer() { return (uint16_t *)(UpperMem + FRAMEBUFFER_OFFSET); }
+// What the screen shows: the SDL screen the frames are presented on.
+static const uint16_t *FrameBuffer()
+{
+    EXPECT_EQ(Screen->pitch, SCREEN_W * 2);
+    return (const uint16_t *)Screen->pixels;
+}
 
 // Every sound channel and the music, as the mixer reports them, when they
 // are all at one volume; -1 when they differ.

@@ -320,7 +320,6 @@ static std::vector<uint16_t> ScreenPixels(int x, int y, int w, int h)
 
 TEST_F(Surfaces, FlipShowsTheBackBufferFromAnySurface)
 {
-    PlatformVideoReady(Screen);
     screen.SetPixel(TVector(319, 239), COLOUR_KEY);
     testing::internal::CaptureStderr();
     {
@@ -332,7 +331,6 @@ TEST_F(Surfaces, FlipShowsTheBackBufferFromAnySurface)
     }
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ScreenPixels(0, 0, 320, 240), std::vector<uint16_t>(screen.Pixels, screen.Pixels + 320 * 240));
-    HostPresentClose();
 }
 
 // Fullscreen is an SDL screen of the display's size over a whole-number
@@ -341,7 +339,6 @@ TEST_F(Surfaces, FlipShowsTheBackBufferFromAnySurface)
 TEST_F(Surfaces, FullscreenCentresThePictureAtAWholeScale)
 {
     PlatformBeforeVideo();
-    PlatformVideoReady(Screen);
     const SDL_VideoInfo *vi = SDL_GetVideoInfo();
     int dw = vi->current_w, dh = vi->current_h, scale = HostScaleFor(dw, dh);
     ASSERT_GE(dw, 320);
@@ -370,7 +367,6 @@ TEST_F(Surfaces, FullscreenCentresThePictureAtAWholeScale)
     HostPointToScreen(&x, &y);
     EXPECT_EQ(x, 5);
     EXPECT_EQ(y, 7);
-    HostPresentClose();
 }
 
 TEST_F(Surfaces, PackPicturesAreCheckedBeforeDecoding)

@@ -93,7 +93,12 @@ void PlatformExitToMenu()
     printf("Couldn't start %s: %s\n", Console.Menu, strerror(errno));
 }
 
-// The display scans the frame buffer that Flip has just written.
+// The display scans the frame buffer, which the register backend's Flip has
+// just written; the software backend hands over its back buffer instead,
+// which goes there.
 void PlatformPresent(const uint16_t *frame)
 {
+    uint16_t *fb = (uint16_t *)(UpperMem + FRAMEBUFFER_OFFSET);
+    if (frame != fb)
+        memcpy(fb, frame, SCREEN_BYTES);
 }

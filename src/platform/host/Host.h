@@ -7,16 +7,17 @@
 #include <stdint.h>
 
 void PlatformToggleFullscreen();
+// A pointer position that SDL reports, turned into the game's screen pixels
+// (it may then lie off the screen).
+void HostPointToScreen(int *x, int *y);
 
-// --- the window (HostScreen.cpp) --------------------------------------------
+// --- the desktop window (HostScreen.cpp) ------------------------------------
 
 // Notes the player's own presentation settings, before anything is set.
 void HostPresentPreInit();
 void HostPresentClose();
 // The largest whole-number scale of the screen within w x h, at least 1.
 int HostScaleFor(int w, int h);
-// A pointer position that SDL reports, turned into the game's screen pixels.
-void HostPointToScreen(int *x, int *y);
 
 // --- the X11 side of it (HostX11.cpp; does nothing without X11) -------------
 

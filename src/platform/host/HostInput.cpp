@@ -11,7 +11,7 @@
 //   help        F1, H           overview (held)  Tab
 //   volume      + / -           next music track  M
 //
-// Mouse motion and buttons pass on as they are, in the screen's pixels.
+// Mouse motion and buttons pass on in the screen's pixels.
 // The pointer shows while the mouse is used and hides at the next key or
 // pad press.
 //
@@ -20,6 +20,7 @@
 // its buttons in the common layout (south, east, west, north, shoulders,
 // back, start, guide, stick presses).
 #include "Platform.h"
+#include "Config.h"
 #include "host/Host.h"
 
 static int KeyButton(SDLKey k)
@@ -146,6 +147,16 @@ static int ChangeDir(int *held, int dir, SDL_Event *out, int max)
     return n;
 }
 
+// A pointer position in the screen's pixels; beyond the picture (the
+// borders of fullscreen) it stands at the picture's edge.
+static void OnScreen(Uint16 *px, Uint16 *py)
+{
+    int x = *px, y = *py;
+    HostPointToScreen(&x, &y);
+    *px = (Uint16)(x < 0 ? 0 : x >= SCREEN_W ? SCREEN_W - 1 : x);
+    *py = (Uint16)(y < 0 ? 0 : y >= SCREEN_H ? SCREEN_H - 1 : y);
+}
+
 int PlatformTranslateEvent(const SDL_Event *in, SDL_Event *out, int max)
 {
     if (max <= 0)
@@ -160,10 +171,16 @@ int PlatformTranslateEvent(const SDL_Event *in, SDL_Event *out, int max)
     }
     switch (in->type) {
     case SDL_QUIT:
+        *out = *in;
+        return 1;
     case SDL_MOUSEMOTION:
+        *out = *in;
+        OnScreen(&out->motion.x, &out->motion.y);
+        return 1;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         *out = *in;
+        OnScreen(&out->button.x, &out->button.y);
         return 1;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
