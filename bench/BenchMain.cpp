@@ -184,22 +184,6 @@ static void SetForces(int n, const Surface *field)
     Selected = ForceList[0];
 }
 
-// The share of force tests that find the dot within reach.
-static double InReach()
-{
-    long near = 0, all = 0;
-    for (TDot *d : DotList) {
-        if (d->CrashTimer)
-            continue;
-        for (TForce *f : ForceList) {
-            TVector v(ToPixels(f->Loc.X - d->Loc.X), ToPixels(f->Loc.Y - d->Loc.Y));
-            near += v.VSize() < f->Radius;
-            all++;
-        }
-    }
-    return all ? (double)near / all : 0;
-}
-
 static void Motion(benchmark::State &st, int forces)
 {
     Surface *backdrop, *field;
@@ -211,8 +195,11 @@ static void Motion(benchmark::State &st, int forces)
     double reach = 0;
     for (int i = 0; i < 100; i++) {
         StepDots(field);
-        reach += InReach() / 100;
+        reach += BenchInReach() / 100;
     }
+    // A step where no dot comes near a force measures none of the force pass.
+    if (reach <= 0)
+        st.SkipWithError("no dot within reach of a force");
     for (auto _ : st) {
         StepDots(field);
         benchmark::ClobberMemory();
@@ -238,6 +225,12 @@ static void TimedFrame()
 {
     if (++FrameCount < WARM_FRAMES)
         return;
+    if (FrameCount == WARM_FRAMES) {
+        double reach = BenchInReach();
+        FrameState->counters["in_reach"] = reach;
+        if (reach <= 0)
+            FrameState->SkipWithError("no dot within reach of a force");
+    }
     if (!FrameState->KeepRunning())
         bVoteForLove = 0;
 }
@@ -258,6 +251,8 @@ static void FrameComposed(benchmark::State &st, bool sdl)
         st.SkipWithError("the level does not load");
         return;
     }
+    st.counters["in_reach"] = BenchInReach();
+    st.counters["on_screen"] = BenchOnScreen(PlayView(f.backdrop));
     if (sdl)
         SdlFrameOpen(&f);
     for (auto _ : st) {

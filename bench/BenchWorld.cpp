@@ -54,7 +54,9 @@ int BenchLoadLevel(Surface **backdrop, Surface **field)
 }
 
 /*
-** The level: a shipped one if there is one with three forces
+** The level: a shipped one with three forces whose dots reach the forces
+** and fly on the screen, so that the force pass and the dot lines are
+** measured, not a frame where every dot has hit a rock
 */
 
 static std::string Describe(const Surface *b)
@@ -67,6 +69,34 @@ static std::string Describe(const Surface *b)
 
 static std::string LevelText;
 std::string BenchLevelText() { return LevelText; }
+
+double BenchInReach()
+{
+    long near = 0, all = 0;
+    for (TDot *d : DotList) {
+        if (!d || d->CrashTimer)
+            continue;
+        for (TForce *f : ForceList) {
+            TVector v(ToPixels(f->Loc.X - d->Loc.X), ToPixels(f->Loc.Y - d->Loc.Y));
+            near += v.VSize() < f->Radius;
+            all++;
+        }
+    }
+    return all ? (double)near / all : 0;
+}
+
+int BenchOnScreen(TVector view)
+{
+    int n = 0;
+    for (TDot *d : DotList) {
+        if (!d)
+            continue;
+        TVector a = ToPixels(d->Loc), b = ToPixels(d->OldLoc);
+        n += a.X >= view.X && a.X < view.X + SCREEN_W && a.Y >= view.Y && a.Y < view.Y + SCREEN_H &&
+             b.X >= view.X && b.X < view.X + SCREEN_W && b.Y >= view.Y && b.Y < view.Y + SCREEN_H;
+    }
+    return n;
+}
 
 // The packs in gameDir's packs folder, by name.
 static std::vector<std::string> ShippedPacks(const std::string &gameDir)
@@ -84,26 +114,49 @@ static std::vector<std::string> ShippedPacks(const std::string &gameDir)
     return packs;
 }
 
+// The shipped level with the largest pictures, whose loading is timed too.
+static std::string LargestPack;
+static int LargestLevel;
+
+// Of the shipped levels whose dots, once spread, reach a force at least
+// BENCH_MIN_REACH of the time: the one with the most forces, then the most
+// dots on the screen, then the largest backdrop (a view that scrolls).
+#define BENCH_MIN_REACH 0.05
+
 static int FindShippedLevel(const std::string &gameDir)
 {
+    std::string bestPack;
+    int bestLevel = 0;
+    long best[3] = { 0, 0, 0 }, largest = 0;
     BenchPackDir = gameDir;
     for (const std::string &p : ShippedPacks(gameDir)) {
         BenchPackFile = p;
         for (BenchLevel = 1; BenchLevel < 100; BenchLevel++) {
             Surface *b, *f;
-            if (!BenchLoadLevel(&b, &f))
+            srandom(1);
+            if (!BenchReadyLevel(&b, &f))
                 break;
-            int three = ForceList.size() == 3;
-            if (three)
+            long score[3] = { (long)ForceList.size(), BenchOnScreen(PlayView(b)), (long)b->GetWidth() * b->GetHeight() };
+            if (score[2] > largest) {
+                largest = score[2];
+                LargestPack = p;
+                LargestLevel = BenchLevel;
+            }
+            if (BenchInReach() >= BENCH_MIN_REACH &&
+                std::lexicographical_compare(best, best + 3, score, score + 3)) {
+                bestPack = p;
+                bestLevel = BenchLevel;
+                std::copy(score, score + 3, best);
                 LevelText = "shipped " + Describe(b);
+            }
             delete b;
             delete f;
             CleanupMap();
-            if (three)
-                return 1;
         }
     }
-    return 0;
+    BenchPackFile = bestPack;
+    BenchLevel = bestLevel;
+    return bestLevel > 0;
 }
 
 // A 480 x 360 level that scrolls: a frame of wall, two bars to fly round,
@@ -224,17 +277,19 @@ static int AddLoadCase(const std::string &name, const std::string &dir, const st
     return 1;
 }
 
-// The frame's level, and the first shipped level when the frame's is not
-// shipped.
+// The frame's level; and the first shipped level when the frame's is not
+// shipped, else the shipped level with the largest pictures.
 static int MakeLoadCases(const std::string &gameDir)
 {
     if (!AddLoadCase("level", BenchPackDir, BenchPackFile, BenchLevel, 1))
         return 0;
-    if (BenchPackDir == gameDir)
-        return 1;
-    std::vector<std::string> packs = ShippedPacks(gameDir);
-    if (!packs.empty())
-        AddLoadCase("shipped", gameDir, packs[0], 1, 1);
+    if (BenchPackDir != gameDir) {
+        std::vector<std::string> packs = ShippedPacks(gameDir);
+        if (!packs.empty())
+            AddLoadCase("shipped", gameDir, packs[0], 1, 1);
+    } else if (LargestLevel && (LargestPack != BenchPackFile || LargestLevel != BenchLevel)) {
+        AddLoadCase("largest", gameDir, LargestPack, LargestLevel, 1);
+    }
     return 1;
 }
 
@@ -282,7 +337,7 @@ int BenchStart()
         Surface *b, *f;
         if (!BenchLoadLevel(&b, &f))
             return 0;
-        LevelText = "made for the benchmark: " + Describe(b) + ", no shipped level has 3 forces";
+        LevelText = "made for the benchmark: " + Describe(b) + ", no shipped level's dots reach its forces";
         delete b;
         delete f;
         CleanupMap();

@@ -16,8 +16,9 @@
 int BenchStart();
 void BenchStop();
 
-// The level the frames are measured on: a shipped level with three forces,
-// or, while none is shipped, one made here (see BenchLevelText).
+// The level the frames are measured on: a shipped level whose dots reach
+// its forces and fly on the screen (the most forces, then the most dots on
+// the screen), or, while none is shipped, one made here (BenchLevelText).
 extern std::string BenchPackDir;    // working folder holding packs/
 extern std::string BenchPackFile;   // the pack's file name inside packs/
 extern int BenchLevel;
@@ -26,8 +27,9 @@ std::string BenchLevelText();
 // Levels to time the loading of: "level" (the frames' level), the same in a
 // pack that stores its members uncompressed ("level_stored"), the same with
 // PNG pictures stored in the pack ("level_png"), and the first shipped
-// level ("shipped") when the frames' level is not a shipped one; each with
-// its two pictures as loose files.
+// level ("shipped") when the frames' level is not a shipped one, else the
+// shipped level with the largest pictures ("largest"), in the same three
+// forms; each with its two pictures as loose files.
 struct LoadCase {
     std::string name;
     std::string dir, file;   // working folder holding packs/, pack file name
@@ -41,6 +43,10 @@ int BenchLoadFrom(const LoadCase &c, Surface **backdrop, Surface **field);
 int BenchLoadLevel(Surface **backdrop, Surface **field);
 // Loads the level, launches its 200 dots and steps them until they spread.
 int BenchReadyLevel(Surface **backdrop, Surface **field);
+// The share of force tests that find a flying dot within the force's reach;
+// the dots whose line lies on the screen at view.
+double BenchInReach();
+int BenchOnScreen(TVector view);
 // Plays the level in the real play loop on the scripted clock from seed 1,
 // never won and with its lines silenced, calling onFrame after every frame
 // until onFrame clears bVoteForLove. 0 when the level does not load.

@@ -52,6 +52,14 @@ static int CountParts(bool sdl)
         srandom(1);
         if (!BenchReadyLevel(&f.backdrop, &f.field))
             return 0;
+        // A frame whose dots reach no force counts none of the force pass.
+        if (BenchInReach() <= 0) {
+            fprintf(stderr, "no dot within reach of a force\n");
+            return 0;
+        }
+        if (part == 0 && !sdl)
+            printf("in reach: %.2f of the force tests, %d dots on the screen\n", BenchInReach(),
+                   BenchOnScreen(PlayView(f.backdrop)));
         if (sdl)
             SdlFrameOpen(&f);
         for (int frame = 0; frame < COUNTED_FRAMES; frame++) {

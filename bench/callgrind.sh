@@ -30,6 +30,7 @@ for path in $paths; do
     frames=$(sed -n 's/^frames: //p' "$out/log")
     copies=$(sed -n 's/^copies: //p' "$out/log")
     echo "== path $path ($(sed -n 's/^level: //p' "$out/log"))"
+    sed -n 's/^in reach: /   in reach: /p' "$out/log"
     # Each dump names what it counted; its summary line is the count.
     for f in "$out"/cg.*.*; do
         name=$(sed -n 's/^desc: Trigger: Client Request: //p' "$f")

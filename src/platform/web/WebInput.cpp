@@ -4,10 +4,16 @@
 // sit on the keyboard (the DOM's code), letters by what they type, as SDL
 // names them on the desktop.
 #include "Platform.h"
+#include "host/Host.h"
 #include "web/Web.h"
 
 #include <stdio.h>
 #include <string.h>
+
+// The page hands pointer positions over in the screen's pixels already.
+void HostPointToScreen(int *x, int *y)
+{
+}
 
 static const struct {
     const char *code;

@@ -38,11 +38,6 @@ void PlatformToggleFullscreen()
     PageToggleFullscreen();
 }
 
-// The page hands pointer positions over in the screen's pixels already.
-void HostPointToScreen(int *x, int *y)
-{
-}
-
 // The window is part of the module's memory from the start, zeroed as a
 // fresh mapping is.
 void *PlatformMapUpperMem(int *fd)
