@@ -60,13 +60,13 @@ static inline void Row24(uint16_t *o, const uint8_t *p, int n, int r, int g, int
 }
 
 // A picture of three bytes a pixel (the packs' BMPs and PNGs) straight into
-// RGB565, where SDL would go a pixel at a time through its general blitter.
-// 0 when the picture or the display is of another kind.
+// RGB565, the display format of the game's 16-bit mode, where SDL would go a
+// pixel at a time through its general blitter. 0 when the picture is of
+// another kind.
 static int Convert24(SDL_Surface *pic, uint16_t *out, int outPitch)
 {
-    const SDL_PixelFormat *f = pic->format, *d = SDL_GetVideoSurface() ? SDL_GetVideoSurface()->format : NULL;
-    if (f->BytesPerPixel != 3 || f->Rloss || f->Gloss || f->Bloss || (f->Rshift | f->Gshift | f->Bshift) & 7 ||
-        !d || d->BitsPerPixel != 16 || d->Rmask != 0xF800 || d->Gmask != 0x07E0 || d->Bmask != 0x001F)
+    const SDL_PixelFormat *f = pic->format;
+    if (f->BytesPerPixel != 3 || f->Rloss || f->Gloss || f->Bloss || (f->Rshift | f->Gshift | f->Bshift) & 7)
         return 0;
 #if SDL_BYTEORDER == SDL_BIG_ENDIAN
     const int r = 2 - f->Rshift / 8, g = 2 - f->Gshift / 8, b = 2 - f->Bshift / 8;

@@ -362,6 +362,7 @@ TEST_F(Surfaces, FullscreenCentresThePictureAtAWholeScale)
     EXPECT_EQ(Screen->w, 320);
     EXPECT_EQ(Screen->h, 240);
     screen.Flip();
+    screen.WaitForBlitFinish();
     EXPECT_EQ(ScreenPixels(0, 0, 320, 240), std::vector<uint16_t>(screen.Pixels, screen.Pixels + 320 * 240));
     x = 5, y = 7;
     HostPointToScreen(&x, &y);
