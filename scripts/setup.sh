@@ -8,11 +8,12 @@ PKGS="cmake g++ make pkg-config patch dpkg-dev ca-certificates
 libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-mixer1.2-dev
 libmpg123-dev libvorbis-dev libminizip-dev zlib1g-dev libgtest-dev libbenchmark-dev"
 # What only the tests need: tracks to decode, the ARM cross build, a real
-# X server to play in, the browser build and a browser to play it in.
+# X server to play in and a window manager, the browser build and a browser
+# to play it in.
 if [ "${1:-}" = "--tests" ]; then
     PKGS="$PKGS sox lame vorbis-tools
 g++-arm-linux-gnueabi qemu-user-static
-xvfb xdotool imagemagick x11-utils libx11-dev
+xvfb openbox xdotool imagemagick x11-utils libx11-dev
 emscripten chromium"
 fi
 [ -n "$PP_EXTRA_PKGS" ] && PKGS="$PKGS $PP_EXTRA_PKGS"

@@ -2,16 +2,18 @@
 # The installed game in a real X window: the menu drawn where it belongs, a
 # pack chosen with the keyboard, a level with its HUD, the help over it, the
 # menu again with Escape, a pack chosen with the mouse, the overview held
-# with Tab, and the window closed as a player closes it, ending the game
-# through its full shutdown.
+# with Tab, fullscreen and back with and without a window manager, and the
+# window closed as a player closes it, ending the game through its full
+# shutdown.
 # Usage: tests/desktop/xvfb-test.sh BUILD_DIR
 set -eu
 BUILD=$(cd "$1" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$(mktemp -d)
-XPID=""; GPID=""
+XPID=""; GPID=""; WMPID=""
 cleanup() {
     [ -n "$GPID" ] && kill "$GPID" 2>/dev/null || true
+    [ -n "$WMPID" ] && kill "$WMPID" 2>/dev/null || true
     [ -n "$XPID" ] && kill "$XPID" 2>/dev/null || true
     rm -rf "$WORK"
 }
@@ -122,6 +124,38 @@ shot
 above "$HELD" "$(awk -v v="$(colour "rgb(0,255,0)" 0 0 320 240)" 'BEGIN { print v + 0.0005 }')" ||
     fail "no goal outline in the overview"
 
+# Alt+Return: the whole screen, the picture in its middle at the largest
+# whole-number scale that fits (4 on 1280x1024, so 32 black rows above
+# and below); and back to the window where it was. First without a window
+# manager, where the game moves the window itself, then under openbox.
+geometry() {
+    xwininfo -id "$WIN" | awk '/Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
+        /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}'
+}
+fullscreen() {
+    windowed=$(geometry)
+    xdotool windowfocus --sync "$WIN" 2>/dev/null || true
+    xdotool key --clearmodifiers alt+Return
+    sleep 1.5
+    [ "$(geometry)" = "0 0 1280 1024" ] || fail "fullscreen $1 is $(geometry), not the whole screen"
+    shot
+    (S=4 X0=0 Y0=32; drawn 120 0 80 8) || fail "no HUD atop the picture in fullscreen $1"
+    (S=1 X0=0 Y0=0; blank 0 0 1280 32 && blank 0 992 1280 32) || fail "no black border in fullscreen $1"
+    cp "$WORK/shot.png" /tmp/particlepilgrim-fullscreen.png 2>/dev/null || true
+    xdotool key --clearmodifiers alt+Return
+    sleep 1.5
+    [ "$(geometry)" = "$windowed" ] || fail "back from fullscreen $1 the window is $(geometry), not $windowed"
+    shot
+    drawn 120 0 80 8 || fail "no HUD in the window again $1"
+}
+fullscreen "without a window manager"
+openbox >/dev/null 2>&1 &
+WMPID=$!
+sleep 1.5
+X0=$(xwininfo -id "$WIN" | awk '/Absolute upper-left X:/ {print $4}')
+Y0=$(xwininfo -id "$WIN" | awk '/Absolute upper-left Y:/ {print $4}')
+fullscreen "under openbox"
+
 "$WORK/wmclose" "$WIN"
 for i in $(seq 100); do kill -0 "$GPID" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$GPID" 2>/dev/null && fail "closing the window did not end the game"
@@ -129,4 +163,4 @@ set +e; wait "$GPID"; STATUS=$?; set -e
 GPID=""
 [ "$STATUS" -eq 0 ] || fail "exit status $STATUS"
 grep -q "^Start...$" "$WORK/log" || fail "no Start... line"
-echo "xvfb-test: menu, level, help, mouse, overview and window close all fine (scale $S)"
+echo "xvfb-test: menu, level, help, mouse, overview, fullscreen with and without a window manager and window close all fine (scale $S)"
