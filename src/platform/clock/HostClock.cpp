@@ -12,8 +12,14 @@ Uint32 PlatformTicks()
 
 // The last NAP_MARGIN_MS of a frame's wait pass in naps of NAP_US: one sleep
 // to the deadline may wake a millisecond late and start the frame late, a
-// spin holds a core.
+// spin holds a core. The browser has no timer that fine (a page's shorter
+// waits take 4 ms), but its sleeps wake only a few tenths of a millisecond
+// late: it sleeps to the last millisecond and waits that out as it comes.
+#ifdef __EMSCRIPTEN__
+#define NAP_MARGIN_MS 1
+#else
 #define NAP_MARGIN_MS 2
+#endif
 #define NAP_US 250
 
 static void Nap()
@@ -22,8 +28,6 @@ static void Nap()
     struct timespec t = { 0, NAP_US * 1000L };
     nanosleep(&t, NULL);
 #endif
-    // The browser has no timer that fine: its page gets its turn in the
-    // frame's sleep, and the last milliseconds are waited out as they come.
 }
 
 void PlatformWaitUntil(Uint32 tick)
