@@ -50,7 +50,7 @@ waitfor() {
 
 # One sample: CPU ticks and FPS lines over secs seconds.
 sample() {
-    lines0=$(grep -c '^FPS: ' "$work/log" || true)
+    lines0=$(wc -l <"$work/log")
     t0=$(ticks)
     s0=$(date +%s.%N)
     sleep "$secs"
