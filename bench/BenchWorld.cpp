@@ -136,7 +136,8 @@ static int FindShippedLevel(const std::string &gameDir)
             srandom(1);
             if (!BenchReadyLevel(&b, &f))
                 break;
-            long score[3] = { (long)ForceList.size(), BenchOnScreen(PlayView(b)), (long)b->GetWidth() * b->GetHeight() };
+            long score[3] = { (long)ForceList.size(), BenchOnScreen(PlayView(b)),
+                              (long)b->GetWidth() * b->GetHeight() };
             if (score[2] > largest) {
                 largest = score[2];
                 LargestPack = p;

@@ -28,7 +28,8 @@ static GC Gc;
 static Visual *Vis;
 static int WinDepth;
 
-// The image: the window's size, the picture at Scale in its middle.
+// The image: the window's size, the picture in its middle at the largest
+// whole-number scale that fits.
 static XImage *Image;
 static XShmSegmentInfo Shm;
 static int ImageW, ImageH;
@@ -163,6 +164,8 @@ void X11Find()
     if (!Gc)
         Gc = XCreateGC(Dpy, Win, 0, NULL);
     XSelectInput(Dpy, Win, StructureNotifyMask | ExposureMask);
+    // SDL has just cleared the window.
+    WholeImage = 1;
 }
 
 int X11StartPresent()
@@ -176,8 +179,8 @@ int X11StartPresent()
     int n = 0;
     want.visualid = XVisualIDFromVisual(Vis);
     vi = XGetVisualInfo(Dpy, VisualIDMask, &want, &n);
-    int fits = vi && n > 0 && (vi->c_class == TrueColor || vi->c_class == DirectColor) && vi->red_mask == 0xFF0000 && vi->green_mask == 0xFF00 &&
-               vi->blue_mask == 0xFF && WinDepth >= 24;
+    int fits = vi && n > 0 && (vi->c_class == TrueColor || vi->c_class == DirectColor) &&
+               vi->red_mask == 0xFF0000 && vi->green_mask == 0xFF00 && vi->blue_mask == 0xFF && WinDepth >= 24;
     if (vi)
         XFree(vi);
     return fits && MakeImage() && Image->bits_per_pixel == 32;
