@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <stdio.h>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "host/Host.h"
 #include "kit/Files.h"
 #include "kit/Picture.h"
+#include "kit/Process.h"
 #include "kit/Zip.h"
 
 // Each test starts with a fresh block table and a back buffer of 0x1111.
@@ -335,39 +337,50 @@ TEST_F(Surfaces, FlipShowsTheBackBufferFromAnySurface)
 
 // Fullscreen is an SDL screen of the display's size over a whole-number
 // scale, the picture in its middle on black, pointer positions moved with
-// it; and back to the 320 x 240 screen.
+// it; and back to the 320 x 240 screen. The video modes are changed in a
+// fork of the tests: sdl12-compat makes a new mutex at every change and
+// drops the one before, 40 bytes that the leak check would blame on us.
 TEST_F(Surfaces, FullscreenCentresThePictureAtAWholeScale)
 {
-    PlatformBeforeVideo();
-    const SDL_VideoInfo *vi = SDL_GetVideoInfo();
-    int dw = vi->current_w, dh = vi->current_h, scale = HostScaleFor(dw, dh);
-    ASSERT_GE(dw, 320);
-    PlatformToggleFullscreen();
-    Screen = SDL_GetVideoSurface();
-    ASSERT_EQ(Screen->w, dw / scale);
-    ASSERT_EQ(Screen->h, dh / scale);
-    int x0 = (Screen->w - 320) / 2, y0 = (Screen->h - 240) / 2;
-    screen.Flip();
-    screen.WaitForBlitFinish();
-    EXPECT_EQ(ScreenPixels(x0, y0, 320, 240), std::vector<uint16_t>(screen.Pixels, screen.Pixels + 320 * 240));
-    if (x0 > 0)
-        EXPECT_EQ(ScreenPixels(0, 0, x0, Screen->h), std::vector<uint16_t>(x0 * Screen->h, 0));
-    int x = x0 + 5, y = y0 + 7;
-    HostPointToScreen(&x, &y);
-    EXPECT_EQ(x, 5);
-    EXPECT_EQ(y, 7);
+    Process child;
+    ASSERT_TRUE(child.Fork([this](int fd) {
+        std::string wrong;
+        auto check = [&](bool ok, const char *what) {
+            if (!ok)
+                wrong += std::string(what) + "\n";
+        };
+        auto shows = [&](int x0, int y0) {
+            screen.Flip();
+            screen.WaitForBlitFinish();
+            return ScreenPixels(x0, y0, 320, 240) == std::vector<uint16_t>(screen.Pixels, screen.Pixels + 320 * 240);
+        };
+        auto pointer = [](int x, int y, int wantX, int wantY) {
+            HostPointToScreen(&x, &y);
+            return x == wantX && y == wantY;
+        };
+        PlatformBeforeVideo();
+        const SDL_VideoInfo *vi = SDL_GetVideoInfo();
+        int dw = vi->current_w, dh = vi->current_h, scale = HostScaleFor(dw, dh);
+        PlatformToggleFullscreen();
+        Screen = SDL_GetVideoSurface();
+        check(dw >= 320 && Screen->w == dw / scale && Screen->h == dh / scale,
+              "fullscreen: not the display over its scale");
+        int x0 = (Screen->w - 320) / 2, y0 = (Screen->h - 240) / 2;
+        check(x0 > 0 && shows(x0, y0), "fullscreen: the picture is not in the middle");
+        check(ScreenPixels(0, 0, x0, Screen->h) == std::vector<uint16_t>(x0 * Screen->h, 0),
+              "fullscreen: no black border");
+        check(pointer(x0 + 5, y0 + 7, 5, 7), "fullscreen: the pointer is not moved into the picture");
 
-    PlatformToggleFullscreen();
-    Screen = SDL_GetVideoSurface();
-    EXPECT_EQ(Screen->w, 320);
-    EXPECT_EQ(Screen->h, 240);
-    screen.Flip();
-    screen.WaitForBlitFinish();
-    EXPECT_EQ(ScreenPixels(0, 0, 320, 240), std::vector<uint16_t>(screen.Pixels, screen.Pixels + 320 * 240));
-    x = 5, y = 7;
-    HostPointToScreen(&x, &y);
-    EXPECT_EQ(x, 5);
-    EXPECT_EQ(y, 7);
+        PlatformToggleFullscreen();
+        Screen = SDL_GetVideoSurface();
+        check(Screen->w == 320 && Screen->h == 240, "windowed: not the 320 x 240 screen");
+        check(shows(0, 0), "windowed: the picture is not shown");
+        check(pointer(5, 7, 5, 7), "windowed: the pointer is moved");
+        return write(fd, wrong.data(), wrong.size()) == (ssize_t)wrong.size() ? 0 : 1;
+    }));
+    child.Wait(30000);
+    EXPECT_EQ(child.out, "");
+    EXPECT_EQ(child.ExitCode(), 0);
 }
 
 TEST_F(Surfaces, PackPicturesAreCheckedBeforeDecoding)

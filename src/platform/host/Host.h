@@ -27,7 +27,8 @@ int X11HasGpu();        // the server renders OpenGL on a GPU
 void X11Find();         // SDL's window, after every change of video mode
 // Presents through shared memory from now on; 0 when the server cannot.
 int X11StartPresent();
-void X11Present(const uint16_t *frame);
+// 0 when it cannot (no shared memory for the window's new size).
+int X11Present(const uint16_t *frame);
 // Without a window manager: the window over the whole w x h screen, or back.
 void X11Cover(int cover, int w, int h);
 

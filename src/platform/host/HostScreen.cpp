@@ -139,8 +139,9 @@ void PlatformPresent(const uint16_t *frame)
     if (!HostScreen)
         return;
     if (OwnPresent) {
-        X11Present(frame);
-        return;
+        if (X11Present(frame))
+            return;
+        OwnPresent = 0;   // SDL presents from now on, with its software renderer
     }
     int x0 = (HostScreen->w - SCREEN_W) / 2, y0 = (HostScreen->h - SCREEN_H) / 2;
     if (SDL_MUSTLOCK(HostScreen))

@@ -256,7 +256,7 @@ static int ChangedSpan(const uint16_t *now, const uint16_t *was, int *a, int *b)
     return 1;
 }
 
-void X11Present(const uint16_t *frame)
+int X11Present(const uint16_t *frame)
 {
     // The server has read the last frame before this one is written.
     if (Pending)
@@ -264,7 +264,7 @@ void X11Present(const uint16_t *frame)
     Pending = 0;
     TakeEvents();
     if (!MakeImage())
-        return;
+        return 0;
     int scale = HostScaleFor(ImageW, ImageH);
     int x0 = (ImageW - SCREEN_W * scale) / 2, y0 = (ImageH - SCREEN_H * scale) / 2;
     // A window smaller than the screen shows its top left corner.
@@ -301,10 +301,11 @@ void X11Present(const uint16_t *frame)
         XShmPutImage(Dpy, Win, Gc, Image, x0 + left * scale, y0 + top * scale, x0 + left * scale,
                      y0 + top * scale, (right - left) * scale, (bottom - top) * scale, False);
     else
-        return;
+        return 1;
     WholeImage = 0;
     XFlush(Dpy);
     Pending = 1;
+    return 1;
 }
 
 // Without a window manager the window itself is moved over the screen, on
@@ -335,7 +336,7 @@ void X11Close() {}
 int X11HasGpu() { return 0; }
 void X11Find() {}
 int X11StartPresent() { return 0; }
-void X11Present(const uint16_t *frame) {}
+int X11Present(const uint16_t *frame) { return 0; }
 void X11Cover(int cover, int w, int h) {}
 
 #endif
