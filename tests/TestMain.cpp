@@ -11,7 +11,6 @@
 #include "GP2xBase.h"
 #include "GP2xSurface.h"
 #include "GP2xUpperMemory.h"
-#include "Platform.h"
 #include "Vector.h"
 
 class GameEnvironment : public ::testing::Environment {
@@ -30,7 +29,6 @@ public:
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE), 0) << SDL_GetError();
         Screen = SDL_SetVideoMode(320, 240, 16, 0);
         ASSERT_TRUE(Screen != NULL) << SDL_GetError();
-        PlatformVideoReady(Screen);   // frames are shown on it, as the game's are
         // Opened once for the whole run, as the game does: the mixer forgets
         // its channel count on close, so a closed mixer must never be asked.
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();

@@ -4,12 +4,20 @@
 
 #include "GP2xBase.h"
 #include "LoopFixture.h"
+#include "host/Host.h"
 #include "TextFixture.h"
 
+// The frames are presented on the SDL screen, as the game's are.
 class StartUp : public LoopTest {
 protected:
+    void SetUp() override
+    {
+        LoopTest::SetUp();
+        PlatformVideoReady(Screen);
+    }
     void TearDown() override
     {
+        HostPresentClose();
         delete Splash;
         Splash = NULL;
         DestroyFont();

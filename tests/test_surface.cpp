@@ -322,6 +322,7 @@ static std::vector<uint16_t> ScreenPixels(int x, int y, int w, int h)
 
 TEST_F(Surfaces, FlipShowsTheBackBufferFromAnySurface)
 {
+    PlatformVideoReady(Screen);
     screen.SetPixel(TVector(319, 239), COLOUR_KEY);
     testing::internal::CaptureStderr();
     {
@@ -333,6 +334,7 @@ TEST_F(Surfaces, FlipShowsTheBackBufferFromAnySurface)
     }
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(ScreenPixels(0, 0, 320, 240), std::vector<uint16_t>(screen.Pixels, screen.Pixels + 320 * 240));
+    HostPresentClose();
 }
 
 // Fullscreen is an SDL screen of the display's size over a whole-number
@@ -359,6 +361,7 @@ TEST_F(Surfaces, FullscreenCentresThePictureAtAWholeScale)
             return x == wantX && y == wantY;
         };
         PlatformBeforeVideo();
+        PlatformVideoReady(Screen);
         const SDL_VideoInfo *vi = SDL_GetVideoInfo();
         int dw = vi->current_w, dh = vi->current_h, scale = HostScaleFor(dw, dh);
         PlatformToggleFullscreen();
