@@ -1,7 +1,7 @@
 #!/bin/sh
 # The game a player runs, in a real X window: Xvfb at 1280 x 1024 (so the
 # window is 3x), no music, the game's own loop in the menu and in the first
-# level. Prints, beside the FPS lines of each sample, the CPU of the whole
+# level. Prints, beside the frames shown each second of a sample, the CPU of the whole
 # process (utime + stime of all its threads, from /proc) per frame and as a
 # share of one core, the number of threads, and the load average.
 #
@@ -48,7 +48,7 @@ waitfor() {
     echo "window: no \"$1\" in the log"; exit 1
 }
 
-# One sample: CPU ticks and FPS lines over secs seconds.
+# One sample: CPU ticks and frames shown a second over secs seconds.
 sample() {
     lines0=$(wc -l <"$work/log")
     t0=$(ticks)
@@ -58,7 +58,7 @@ sample() {
     s1=$(date +%s.%N)
     threads=$(awk '/^Threads:/ { print $2 }' "/proc/$gpid/status")
     load=$(cut -d' ' -f1 /proc/loadavg)
-    fps=$(tail -n +$((lines0 + 1)) "$work/log" | sed -n 's/^FPS: //p' | tr '\n' ' ')
+    fps=$(tail -n +$((lines0 + 1)) "$work/log" | sed -n 's/^Shown: //p' | tr '\n' ' ')
     awk -v what="$1" -v t="$((t1 - t0))" -v hz="$hz" -v s0="$s0" -v s1="$s1" -v fps="$fps" \
         -v threads="$threads" -v load="$load" 'BEGIN {
         n = split(fps, f, " "); sum = 0
@@ -72,7 +72,7 @@ sample() {
 }
 
 cd /
-SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} PP_MUSIC_DIR= "$game" >"$work/log" 2>&1 &
+SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} PP_MUSIC_DIR= PP_PRESENT_LOG=1 "$game" >"$work/log" 2>&1 &
 gpid=$!
 waitfor "Running menu loop..."
 sleep 2

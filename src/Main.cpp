@@ -1358,7 +1358,6 @@ void MenuLoop()
                 DrawHelp(&screen);
         }
         screen.Flip();
-        CountFrame();
     }
 
     for (int i = 0; i < PackCount; i++) {

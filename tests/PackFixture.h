@@ -58,6 +58,8 @@ protected:
         CleanupMap();
         RestartCount = FinishCount = 0;
         Wrap = 0;
+        // A script that names no level keeps the name before it.
+        LevelName[0] = 0;
         LevelNum = 1;
     }
     void TearDown() override

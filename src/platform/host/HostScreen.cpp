@@ -134,10 +134,31 @@ void HostPointToScreen(int *x, int *y)
     }
 }
 
+// For the window benchmark, which needs the menu's frame rate too: with
+// PP_PRESENT_LOG set, a line a second says how many frames were shown.
+static void CountPresent()
+{
+    static int on = -1, count;
+    static Uint32 next;
+    if (on < 0)
+        on = getenv("PP_PRESENT_LOG") != NULL;
+    if (!on)
+        return;
+    count++;
+    Uint32 now = SDL_GetTicks();
+    if (now >= next) {
+        if (next)
+            printf("Shown: %i\n", count);
+        count = 0;
+        next = now + 1000;
+    }
+}
+
 void PlatformPresent(const uint16_t *frame)
 {
     if (!HostScreen)
         return;
+    CountPresent();
     if (OwnPresent) {
         if (X11Present(frame))
             return;
