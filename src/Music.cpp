@@ -34,10 +34,6 @@ static std::vector<TDirId> SearchedDirs;
 static std::vector<uint8_t> TrackFailed;
 static size_t FailedCount;
 
-// The track started last, by its place in MusicList: the next pick passes
-// it over while another is worth trying, so M always changes the track.
-static size_t LastTrack = (size_t)-1;
-
 char *newstr(const char *text)
 {
     size_t n = strlen(text) + 1;
@@ -130,15 +126,12 @@ static void KeepMusicPlaying()
         MusicFree(Music);
         Music = NULL;
     }
-    // The pick among the tracks still worth trying but the last one: while
-    // none has failed, any other found track.
-    size_t left = MusicList.size() - FailedCount;
-    int passOver = left > 1 && LastTrack < MusicList.size() && !TrackFailed[LastTrack];
-    size_t pick = (unsigned)rand() % (left - passOver), i = 0;
+    // The pick among the tracks still worth trying: while none has failed,
+    // any found track.
+    size_t pick = (unsigned)rand() % (MusicList.size() - FailedCount), i = 0;
     for (;; i++)
-        if (!TrackFailed[i] && !(passOver && i == LastTrack) && pick-- == 0)
+        if (!TrackFailed[i] && pick-- == 0)
             break;
-    LastTrack = i;
     const char *track = MusicList[i];
     printf("Playing: %s\n", track);
     Music = MusicLoad(track);
@@ -185,5 +178,4 @@ void CleanMusicPlayer()
     SearchedDirs.clear();
     TrackFailed.clear();
     FailedCount = 0;
-    LastTrack = (size_t)-1;
 }
