@@ -75,17 +75,29 @@ int main(int argc, char **argv)
         }
     }
 
+    // Loading's lines in the tools' words: the script's member by name.
     LevelNum = level;
     Surface *backdrop = NULL, *field = NULL;
-    if (!LoadPackLevel(pack, level, &backdrop, &field)) {
+    QuietLog = 1;
+    int loaded = LoadPackLevel(pack, level, &backdrop, &field);
+    QuietLog = 0;
+    if (LevelError.Code == LOAD_SCRIPT_ERROR)
+        printf("LUA Error: %s\n", ScriptError(LevelError.Text, level).c_str());
+    else if (LevelError.Code != LOAD_OK && LevelError.Text[0])
+        printf("FATAL: %s\n", LevelError.Text);
+    if (!loaded) {
         fprintf(stderr, "pp-sim: level %d of %s did not load\n", level, pack);
         return 1;
     }
+    if (backdrop->GetWidth() == 0)
+        printf("pp-sim: the backdrop level%db.bmp does not decode as a picture\n", level);
+    if (field->GetWidth() == 0)
+        printf("pp-sim: the field map level%df.bmp does not decode as a picture\n", level);
 
     for (size_t i = 0; i < forces.size(); i++) {
         if ((size_t)forces[i].index >= ForceList.size()) {
-            fprintf(stderr, "pp-sim: --force %d: the level has %d forces\n", forces[i].index,
-                    (int)ForceList.size());
+            fprintf(stderr, "pp-sim: --force %d: the level has %s\n", forces[i].index,
+                    Count((long)ForceList.size(), "force").c_str());
             delete backdrop;
             delete field;
             CleanupMap();

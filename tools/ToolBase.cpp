@@ -5,12 +5,16 @@
 #include "Vector.h"
 
 #include <SDL.h>
+#include <ctype.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 std::string ExeDir()
 {
@@ -95,4 +99,83 @@ int ParseInt(const char *s, int32_t *out)
         return 0;
     *out = (int32_t)v;
     return 1;
+}
+
+// Edits (insertions, deletions, changes) between two names, letter case
+// ignored.
+static int Distance(const std::string &a, const std::string &b)
+{
+    std::vector<int> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); j++)
+        row[j] = (int)j;
+    for (size_t i = 1; i <= a.size(); i++) {
+        int diagonal = row[0];
+        row[0] = (int)i;
+        for (size_t j = 1; j <= b.size(); j++) {
+            int up = row[j];
+            int same = tolower((unsigned char)a[i - 1]) == tolower((unsigned char)b[j - 1]);
+            row[j] = std::min(std::min(row[j] + 1, row[j - 1] + 1), diagonal + (same ? 0 : 1));
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string ScriptError(const char *text, int level)
+{
+    std::string s = text;
+    const std::string unnamed = "[string \"?\"]:";
+    if (s.compare(0, unnamed.size(), unnamed) == 0)
+        s = "level" + std::to_string(level) + ".lua:" + s.substr(unnamed.size());
+    const std::string call = "attempt to call global '";
+    size_t at = s.find(call);
+    if (at != std::string::npos) {
+        size_t end = s.find('\'', at + call.size());
+        std::string name = s.substr(at + call.size(), end == std::string::npos ? 0 : end - at - call.size());
+        static const char *const Functions[] = { "Start", "Succes", "Force", "LevelName", "Wrap" };
+        for (const char *f : Functions)
+            if (name.size() >= 3 && Distance(name, f) <= 2) {
+                s += std::string("; did you mean ") + f + "?";
+                break;
+            }
+    }
+    return s;
+}
+
+std::string Count(long n, const char *noun)
+{
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+int FieldNeighbour(int at, int k, int w, int h, int wrap)
+{
+    static const int step[4][2] = { { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 } };
+    int x = at % w + step[k][0], y = at / w + step[k][1];
+    if (wrap) {
+        x = (x + w) % w;
+        y = (y + h) % h;
+    } else if (x < 0 || y < 0 || x >= w || y >= h) {
+        return -1;
+    }
+    return y * w + x;
+}
+
+std::vector<int> FreeSteps(Surface *field, const std::vector<int> &from, int wrap)
+{
+    int w = field->GetWidth(), h = field->GetHeight();
+    std::vector<int> steps((size_t)w * h, -1), queue;
+    for (int at : from)
+        if (at >= 0 && at < w * h && steps[at] < 0) {
+            steps[at] = 0;
+            queue.push_back(at);
+        }
+    for (size_t q = 0; q < queue.size(); q++)
+        for (int k = 0; k < 4; k++) {
+            int at = FieldNeighbour(queue[q], k, w, h, wrap);
+            if (at < 0 || steps[at] >= 0 || field->GetPixel(TVector(at % w, at / w)) != COLOUR_KEY)
+                continue;
+            steps[at] = steps[queue[q]] + 1;
+            queue.push_back(at);
+        }
+    return steps;
 }
