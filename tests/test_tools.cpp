@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <unzip.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "ZipFixture.h"
@@ -159,7 +160,7 @@ TEST_F(Tools, SimPassesOnWhatLoadingPrints)
     ASSERT_EQ(o.ExitCode(), 0);
     std::vector<std::string> l = Lines(o.out);
     ASSERT_EQ(l.size(), 4u) << o.out;
-    EXPECT_EQ(l[0], "LUA Error: [string \"?\"]:2: attempt to call global 'print' (a nil value)");
+    EXPECT_EQ(l[0], "LUA Error: level1.lua:2: attempt to call global 'print' (a nil value)");
     EXPECT_EQ(l[1].compare(0, 14, "level 1 name \""), 0) << l[1];
 
     Process missing = RunTool(Tool("pp-sim"), { pack, "2" });
@@ -265,8 +266,14 @@ std::vector<ZipMember> Renamed(std::vector<ZipMember> m, const std::string &from
 TEST_F(Tools, CheckReportsEachProblemOnItsLevel)
 {
     auto wall = [](int x, int y) { return (uint32_t)(x >= 300 ? GOAL_RGB : x < 40 ? 0x00FF00 : FREE_RGB); };
+    // Smudges of almost-magenta out where the dots fly, and of almost-black
+    // inside a block of wall no dot reaches.
     auto smudged = [](int x, int y) {
-        return (uint32_t)(x >= 300 ? GOAL_RGB : x == 150 && y < 10 ? 0xF000F0 : FREE_RGB);
+        return (uint32_t)(x >= 300 ? GOAL_RGB : x == 150 && y < 10 ? 0xE90AE9 : FREE_RGB);
+    };
+    auto hidden = [](int x, int y) {
+        bool block = x >= 100 && x < 140 && y >= 10 && y < 50, inside = x >= 110 && x < 130 && y >= 20 && y < 40;
+        return (uint32_t)(x >= 300 ? GOAL_RGB : inside && x == 120 ? 0x100808 : block ? 0x00FF00 : FREE_RGB);
     };
     std::vector<ZipMember> mixed = Level(1, Good);
     mixed[0] = { "level1b.bmp", BmpBytes(Picture(320, 240, [](int, int) { return (uint32_t)0x204080; })) };
@@ -291,12 +298,16 @@ TEST_F(Tools, CheckReportsEachProblemOnItsLevel)
         // 12 MB each: either fits alone, not both.
         { "pictures upper memory cannot hold together", Level(1, Good, 3000, 2100), 1,
           "backdrop and field map cannot both be held in upper memory: each takes 12600000 bytes", 1 },
-        { "a level 8,200 wide", Level(1, Good, 8200, 240), 0, "1 levels, 1 playable", 0 },
+        { "a level 8,200 wide", Level(1, Good, 8200, 240), 0, "1 level, 1 playable", 0 },
         { "sizes differ", mixed, 1, "backdrop is 320x240 but the field map 324x240", 1 },
         { "no goal", Level(1, Good, 320, 240, [](int, int) { return (uint32_t)FREE_RGB; }), 1,
           "field map has no goal pixel", 1 },
-        { "smudge", Level(1, Good, 320, 240, smudged), 1,
-          "warning: field map has 10 pixels close to the free or goal colour", 0 },
+        { "smudge where dots fly", Level(1, Good, 320, 240, smudged), 1,
+          "field map has 10 smudged pixels beside the free space dots fly through, so the game takes them for "
+          "walls: #E90AE9 at (150, 0) is almost free space (#FF00FF)", 1 },
+        { "smudge inside a wall", Level(1, Good, 320, 240, hidden), 1,
+          "warning: field map has 20 smudged pixels inside walls, where no dot comes, so the game takes them for "
+          "walls: #100808 at (120, 20) is almost the goal (#000000)", 0 },
         { "odd width", Level(1, Good, 322, 240), 1, "field map width 322 is not a multiple of 4", 1 },
         { "start outside", Level(1, "Start(400, 120, 0, 0, 4) Succes(50) Force(1, 1, 1) LevelName('A')"), 1,
           "start point (400, 120) lies outside the 320x240 map", 1 },
@@ -307,7 +318,9 @@ TEST_F(Tools, CheckReportsEachProblemOnItsLevel)
         { "no start", Level(1, "Succes(50) Force(1, 1, 1) LevelName('A')"), 1, "script never calls Start", 1 },
         { "does not compile", Level(1, "Start(20, 120, 0, 0, 1.5)"), 1, "script fails: ", 1 },
         { "fails running", Level(1, std::string(Good) + "\nprint('hi')"), 1,
-          "script fails: [string \"?\"]:2: attempt to call global 'print' (a nil value)", 1 },
+          "script fails: level1.lua:2: attempt to call global 'print' (a nil value)", 1 },
+        { "a misspelt function", Level(1, "Start(20, 120, 0, 0, 4)\nSuccess(40)"), 1,
+          "script fails: level1.lua:2: attempt to call global 'Success' (a nil value); did you mean Succes?", 1 },
         { "no force", Level(1, "Start(20, 120, 0, 0, 4) Succes(50) LevelName('A')"), 1, "script adds no force", 1 },
         { "no rate", Level(1, "Start(20, 120, 0, 0, 4) Force(1, 1, 1) LevelName('A')"), 1,
           "script never calls Succes", 1 },
@@ -334,6 +347,19 @@ TEST_F(Tools, CheckReportsEachProblemOnItsLevel)
     }
 }
 
+// A script that does not compile sets nothing: that is said once, not
+// again as every call it never made.
+TEST_F(Tools, CheckSaysAFailedScriptOnce)
+{
+    std::string pack = MakeZip(tmp.Path("broken.zip"), Level(1, "Start(20, 120, 0, 0, 1.5)\nSuccess(40)"));
+    Process o = RunTool(Tool("pp-pack"), { "--check", pack });
+    EXPECT_EQ(o.ExitCode(), 1);
+    std::vector<std::string> l = Lines(o.out);
+    ASSERT_EQ(l.size(), 2u) << o.out;
+    EXPECT_EQ(l[0].rfind(pack + ": level 1: script fails: level1.lua:1: malformed number near '1.5'", 0), 0u) << l[0];
+    EXPECT_EQ(l[1], pack + ": 1 level, 0 playable, 1 problem, 0 warnings");
+}
+
 TEST_F(Tools, CheckAcceptsACleanPackAndNamesTooLongOrUnlisted)
 {
     // Lower case is drawn as upper case, so it is no warning.
@@ -342,6 +368,14 @@ TEST_F(Tools, CheckAcceptsACleanPackAndNamesTooLongOrUnlisted)
     Process o = RunTool(Tool("pp-pack"), { "--check", clean });
     EXPECT_EQ(o.ExitCode(), 0) << o.out;
     EXPECT_EQ(o.out, clean + ": 2 levels, 2 playable, 0 problems, 0 warnings\n");
+    std::string one = MakeZip(tmp.Path("one.zip"), Level(1, Good, 320, 240, [](int x, int y) {
+        return (uint32_t)(x >= 300 ? GOAL_RGB : x == 200 && y == 20 ? 0x100000 : y < 30 && x > 190 && x < 210 ? 0x808080 : FREE_RGB);
+    }));
+    o = RunTool(Tool("pp-pack"), { "--check", one });
+    EXPECT_EQ(o.ExitCode(), 0) << o.out;
+    EXPECT_NE(o.out.find(one + ": level 1: warning: field map has 1 smudged pixel inside walls, where no dot comes, "
+                               "so the game takes it for walls"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(one + ": 1 level, 1 playable, 0 problems, 1 warning\n"), std::string::npos) << o.out;
 
     std::string longName = MakeZip(tmp.Path(std::string(54, 'p') + ".zip"), Level(1, Good));
     o = RunTool(Tool("pp-pack"), { "--check", longName });
@@ -413,10 +447,20 @@ TEST_F(Tools, PackLeavesNoArchiveForALevelThatWouldNotPlay)
     for (const ZipMember &z : m)
         WriteFile(tmp.Path("src/" + z.name), z.data);
     std::string out = tmp.Path("out.zip");
+    // A pack built before from a good folder goes too: what is left must play.
+    for (const ZipMember &z : Level(1, Good))
+        WriteFile(tmp.Path("good/" + z.name), z.data);
+    Process good = RunTool(Tool("pp-pack"), { tmp.Path("good"), out });
+    ASSERT_EQ(good.ExitCode(), 0) << good.out;
+    EXPECT_NE(good.out.find("pp-pack: wrote " + out + " with 3 members\n"), std::string::npos) << good.out;
+
     Process o = RunTool(Tool("pp-pack"), { tmp.Path("src"), out });
     EXPECT_EQ(o.ExitCode(), 1);
     EXPECT_NE(o.out.find("level 1: script adds no force"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("wrote"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("pp-pack: " + out + " not written"), std::string::npos) << o.out;
     EXPECT_NE(access(out.c_str(), F_OK), 0);
+    EXPECT_NE(access((out + ".part").c_str(), F_OK), 0);
     EXPECT_EQ(RunTool(Tool("pp-pack"), { tmp.Path("empty-folder-that-is-not-there"), out }).ExitCode(), 1);
     EXPECT_EQ(RunTool(Tool("pp-pack"), { tmp.Path("src") }).ExitCode(), 2);
 }
@@ -450,6 +494,107 @@ TEST_F(Tools, PlayStartsAtTheLevelAskedAndReloadsWhenThePackChanges)
     play.Wait(30000);
     EXPECT_EQ(play.ExitCode(), 0);
     EXPECT_TRUE(std::filesystem::is_empty(scratch)) << "the scratch folder is left behind";
+}
+
+TEST_F(Tools, PlaySaysWhenThePackLacksTheLevel)
+{
+    std::string pack = MakeZip(tmp.Path("one.zip"), Level(1, StraightScript));
+    Command c;
+    c.argv = { Tool("pp-play"), pack, "5" };
+    c.env = { "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "PP_MUSIC_DIR=" };
+    Process play = RunCommand(c, 30000);
+    EXPECT_EQ(play.ExitCode(), 1) << play.out;
+    EXPECT_NE(play.out.find("pp-play: " + pack + " has no level 5: it has 1 level\n"), std::string::npos) << play.out;
+}
+
+/*
+** pp-solve and pp-grade
+*/
+
+// A level whose goal no dot can reach: the solver tries and says it found
+// nothing; a level won as it stands is found at once.
+TEST_F(Tools, SolveSaysWhetherItFoundAWin)
+{
+    auto sealed = [](int x, int) { return (uint32_t)(x >= 300 ? GOAL_RGB : x >= 280 ? 0x00FF00 : FREE_RGB); };
+    std::string pack = MakeZip(tmp.Path("solve.zip"), Level(1, Good, 320, 240, sealed) + Level(2, StraightScript));
+    Process none = RunTool(Tool("pp-solve"), { pack, "1", "--rounds", "1", "--cells", "4", "--frames", "300" });
+    EXPECT_EQ(none.ExitCode(), 1) << none.out;
+    EXPECT_NE(none.out.find("found nothing: no setting tried wins seeds 1-3 within 10000 frames\n"), std::string::npos)
+        << none.out;
+    EXPECT_EQ(none.out.find("solution"), std::string::npos) << none.out;
+
+    Process found = RunTool(Tool("pp-solve"), { pack, "2", "--rounds", "1", "--cells", "4", "--frames", "600" });
+    EXPECT_EQ(found.ExitCode(), 0) << found.out;
+    EXPECT_NE(found.out.find("solution 0 100 200 0\n"), std::string::npos) << found.out;
+    EXPECT_EQ(RunTool(Tool("pp-solve"), { pack, "1", "--hold", "place", "--hold", "power" }).ExitCode(), 2);
+    EXPECT_EQ(RunTool(Tool("pp-solve"), { pack, "1", "--vary", "1" }).ExitCode(), 2);
+}
+
+TEST_F(Tools, GradeMeasuresNudgesRandomSettingsAndTheBeam)
+{
+    // Straight into a goal as tall as the level: nothing but a strong
+    // force near the stream spoils it.
+    std::string pack = MakeZip(tmp.Path("grade.zip"), Level(1, StraightScript));
+    Process o = RunTool(Tool("pp-grade"), { pack, "1", "--force", "0", "100", "200", "0", "--nudges", "8",
+                                            "--random", "8", "--beam" });
+    ASSERT_EQ(o.ExitCode(), 0) << o.out;
+    std::vector<std::string> l = Lines(o.out);
+    ASSERT_EQ(l.size(), 5u) << o.out;
+    EXPECT_EQ(l[0], "level 1 \"TOOL TEST\" rate 50, 320x240, 1 force");
+    EXPECT_EQ(l[1].rfind("setting won seeds 1-3 by frame ", 0), 0u) << l[1];
+    EXPECT_EQ(l[2], "nudges 8: 8 won (100.0 %)");
+    int won, of;
+    ASSERT_EQ(sscanf(l[3].c_str(), "random %d: %d won", &of, &won), 2) << l[3];
+    EXPECT_EQ(of, 8);
+    EXPECT_GT(won, 0);
+    EXPECT_EQ(l[4].rfind("beam ", 0), 0u) << l[4];
+    EXPECT_EQ(RunTool(Tool("pp-grade"), { pack, "1", "--force", "1", "1", "1", "1" }).ExitCode(), 2);
+}
+
+/*
+** pp-levelgen
+*/
+
+// The README's example level, built from its source the way the packs are.
+TEST_F(Tools, LevelgenBuildsAPackThatPlaysFromASource)
+{
+    WriteFile(tmp.Path("src/01-first.lvl"), "name     AROUND THE BEND\n"
+                                            "teaches  move\n"
+                                            "size     320 240\n"
+                                            "theme    gold\n"
+                                            "border   6\n"
+                                            "start    110 60 0 8 5\n"
+                                            "rate     30\n"
+                                            "force    40 200 50\n"
+                                            "wall     rect 6 110 220 130\n"
+                                            "goal     rect 20 150 120 234\n"
+                                            "solution 0 212 122 50\n");
+    ASSERT_EQ(RunTool(Tool("pp-levelgen"), { tmp.Path("src"), tmp.Path("out") }).ExitCode(), 0);
+    std::vector<std::string> want = { "level1.lua", "level1b.bmp", "level1f.bmp" };
+    std::vector<std::string> got;
+    for (const auto &e : std::filesystem::directory_iterator(tmp.Path("out")))
+        got.push_back(e.path().filename());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    std::string pack = tmp.Path("bend.zip");
+    Process o = RunTool(Tool("pp-pack"), { tmp.Path("out"), pack });
+    ASSERT_EQ(o.ExitCode(), 0) << o.out;
+    Process won = RunTool(Tool("pp-sim"), { pack, "1", "--force", "0", "212", "122", "50" });
+    EXPECT_NE(won.out.find("result won"), std::string::npos) << won.out;
+
+    // A source that says no idea, or an idea there is none of, is refused
+    // with its file and line.
+    WriteFile(tmp.Path("bad/01.lvl"), "name A\nstart 20 20 0 0 4\nrate 50\nforce 1 1 1\n");
+    Command c;
+    c.argv = { Tool("pp-levelgen"), tmp.Path("bad"), tmp.Path("badout") };
+    c.errToo = true;
+    Process bad = RunCommand(c);
+    EXPECT_EQ(bad.ExitCode(), 1);
+    EXPECT_NE(bad.out.find(tmp.Path("bad/01.lvl") + ": no idea: say what the level teaches or needs"), std::string::npos)
+        << bad.out;
+    WriteFile(tmp.Path("bad/01.lvl"), "name A\nneeds luck\n");
+    bad = RunCommand(c);
+    EXPECT_NE(bad.out.find(tmp.Path("bad/01.lvl") + ":2: unknown idea luck"), std::string::npos) << bad.out;
 }
 
 }  // namespace

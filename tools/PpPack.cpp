@@ -16,6 +16,7 @@
 #include <SDL_image.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -189,6 +190,22 @@ static int PictureSize(int n, unzFile zip, int kind, const std::string &member, 
     return 1;
 }
 
+// A member picture with its colours as drawn, for what the check says of
+// them; 0 when it does not decode.
+static int MemberPicture(unzFile zip, const std::string &member, Picture *pic)
+{
+    SDL_RWops *rw = RWopsFromZip(zip, member.c_str());
+    if (!rw)
+        return 0;
+    std::string bytes;
+    char buf[65536];
+    size_t got;
+    while ((got = SDL_RWread(rw, buf, 1, sizeof(buf))) > 0)
+        bytes.append(buf, got);
+    SDL_RWclose(rw);
+    return LoadPicture(bytes, pic);
+}
+
 static int ShowableName(const char *s)
 {
     for (const unsigned char *p = (const unsigned char *)s; *p; p++)
@@ -215,6 +232,66 @@ static int StrayColour(int p)
 #define UNSET_START INT32_MIN
 #define UNSET_RATE INT32_MIN
 
+// The steps from the start point to every pixel through free space, -1
+// where a dot cannot reach (the edges crossed when the level wraps).
+static std::vector<int> FromStart(Surface *field)
+{
+    int w = field->GetWidth(), h = field->GetHeight();
+    int sx = ToPixels(StartLoc.X), sy = ToPixels(StartLoc.Y);
+    if (sx < 0 || sy < 0 || sx >= w || sy >= h || field->GetPixel(TVector(sx, sy)) != COLOUR_KEY)
+        return std::vector<int>((size_t)w * h, -1);
+    return FreeSteps(field, { sy * w + sx }, Wrap);
+}
+
+// Whether a pixel lies next to one a dot can reach.
+static int Touches(const std::vector<int> &reached, int x, int y, int w, int h)
+{
+    for (int k = 0; k < 4; k++) {
+        int at = FieldNeighbour(y * w + x, k, w, h, Wrap);
+        if (at >= 0 && reached[at] >= 0)
+            return 1;
+    }
+    return 0;
+}
+
+// A smudge beside the free space dots fly through is a wall they crash
+// into where the author drew none: a problem. One inside a wall, where no
+// dot comes, changes nothing: a warning.
+static void CheckSmudges(int n, Surface *field, const Picture &drawn, int w, int h)
+{
+    std::vector<int> reached = FromStart(field);
+    int fw = field->GetWidth(), fh = field->GetHeight();
+    w = std::min(w, drawn.W);
+    h = std::min(h, drawn.H);
+    int count[2] = { 0, 0 }, fx[2] = { 0, 0 }, fy[2] = { 0, 0 };
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            if (!StrayColour(field->GetPixel(TVector(x, y))))
+                continue;
+            int where = Touches(reached, x, y, fw, fh);
+            if (count[where]++ == 0) {
+                fx[where] = x;
+                fy[where] = y;
+            }
+        }
+    for (int where = 1; where >= 0; where--) {
+        if (!count[where])
+            continue;
+        const uint8_t *c = drawn.At(fx[where], fy[where]);
+        int p = field->GetPixel(TVector(fx[where], fy[where]));
+        int likeGoal = (p >> 11) <= 2;
+        Report(n, !where, "field map has %s %s, so the game takes %s for walls: #%02X%02X%02X at (%d, %d) is "
+                          "almost %s (#%s)",
+               Count(count[where], "smudged pixel").c_str(),
+               where ? "beside the free space dots fly through" : "inside walls, where no dot comes",
+               count[where] == 1 ? "it" : "them", c[0], c[1], c[2], fx[where], fy[where],
+               likeGoal ? "the goal" : "free space", likeGoal ? "000000" : "FF00FF");
+    }
+}
+
+#define UNSET_START INT32_MIN
+#define UNSET_RATE INT32_MIN
+
 static void CheckLevel(const char *path, unzFile zip, int n, const PackLevel &pl)
 {
     int bw = 0, bh = 0, fw = 0, fh = 0;
@@ -225,6 +302,11 @@ static void CheckLevel(const char *path, unzFile zip, int n, const PackLevel &pl
         pictures = 0;
     if (pictures && (bw != fw || bh != fh))
         Report(n, 0, "backdrop is %dx%d but the field map %dx%d", bw, bh, fw, fh);
+    // The field map's colours as drawn, to name a smudge as the author
+    // sees it.
+    Picture drawn;
+    if (pictures && !MemberPicture(zip, pl.member[MEMBER_FIELD], &drawn))
+        pictures = 0;
     if (pictures && fw % 4 != 0)
         Report(n, 0, "field map width %d is not a multiple of 4: the game pads it to %d and the "
                      "padding columns count as goal", fw, (fw + 3) & ~3);
@@ -254,8 +336,11 @@ static void CheckLevel(const char *path, unzFile zip, int n, const PackLevel &pl
         CleanupMap();
         return;
     }
-    if (LevelError.Code == LOAD_SCRIPT_ERROR)
-        Report(n, 0, "script fails: %s", LevelError.Text);
+    // What a failed script did not get to set follows from the failure:
+    // it is said once, in the failure's own words.
+    int scriptFailed = LevelError.Code == LOAD_SCRIPT_ERROR;
+    if (scriptFailed)
+        Report(n, 0, "script fails: %s", ScriptError(LevelError.Text, n).c_str());
 
     // The work is sized from what the game loaded: a picture that decoded
     // but found no room in upper memory left an empty surface behind.
@@ -270,27 +355,19 @@ static void CheckLevel(const char *path, unzFile zip, int n, const PackLevel &pl
     }
 
     if (pictures) {
-        int goals = 0, stray = 0, sx = -1, sy = -1, sp = 0;
+        int goals = 0;
         for (int y = 0; y < fh; y++)
-            for (int x = 0; x < fw; x++) {
-                int p = field->GetPixel(TVector(x, y));
-                if (p == 0)
-                    goals++;
-                else if (StrayColour(p) && stray++ == 0) {
-                    sx = x;
-                    sy = y;
-                    sp = p;
-                }
-            }
+            for (int x = 0; x < fw; x++)
+                goals += field->GetPixel(TVector(x, y)) == 0;
         if (goals == 0)
-            Report(n, 0, "field map has no goal pixel (black, 0x000000)");
-        if (stray)
-            Report(n, 1, "field map has %d pixels close to the free or goal colour but not it, so "
-                         "they are walls (first at %d, %d: 0x%04X)", stray, sx, sy, sp);
+            Report(n, 0, "field map has no goal pixel (black, #000000)");
+        if (StartLoc.X != UNSET_START || StartLoc.Y != UNSET_START)
+            CheckSmudges(n, field, drawn, fw, fh);
     }
 
     if (StartLoc.X == UNSET_START && StartLoc.Y == UNSET_START) {
-        Report(n, 0, "script never calls Start: the level would keep the previous start point");
+        if (!scriptFailed)
+            Report(n, 0, "script never calls Start: the level would keep the previous start point");
     } else if (pictures) {
         int x = ToPixels(StartLoc.X), y = ToPixels(StartLoc.Y);
         if (x < 0 || y < 0 || x >= fw || y >= fh)
@@ -299,18 +376,20 @@ static void CheckLevel(const char *path, unzFile zip, int n, const PackLevel &pl
             Report(n, 0, "start point (%d, %d) is not on free space but on %s", x, y,
                    CellName(field->GetPixel(TVector(x, y))));
     }
-    if (ForceList.empty())
+    if (ForceList.empty() && !scriptFailed)
         Report(n, 0, "script adds no force");
     for (size_t i = 0; i < ForceList.size(); i++)
         if (ForceList[i]->Power < -POWER_MAX || ForceList[i]->Power > POWER_MAX)
             Report(n, 1, "force %d has power %d; players set powers within %d..%d", (int)i,
                    ForceList[i]->Power, -POWER_MAX, POWER_MAX);
-    if (SuccesRate == UNSET_RATE)
-        Report(n, 0, "script never calls Succes: the level would keep the previous rate");
-    else if (SuccesRate < 1 || SuccesRate > 100)
+    if (SuccesRate == UNSET_RATE) {
+        if (!scriptFailed)
+            Report(n, 0, "script never calls Succes: the level would keep the previous rate");
+    } else if (SuccesRate < 1 || SuccesRate > 100)
         Report(n, 0, "rate %d is outside 1..100", SuccesRate);
     if (LevelName[0] == 0) {
-        Report(n, 1, "script gives no level name");
+        if (!scriptFailed)
+            Report(n, 1, "script gives no level name");
     } else {
         size_t len = strlen(LevelName);
         if (len == sizeof(LevelName) - 1 &&
@@ -327,11 +406,12 @@ static void CheckLevel(const char *path, unzFile zip, int n, const PackLevel &pl
     CleanupMap();
 }
 
-static int CheckPack(const char *path)
+// Checks the pack at path, naming it as shown: the file it will be.
+static int CheckPack(const char *path, const char *shown)
 {
-    ReportPack = path;
+    ReportPack = shown;
     Problems = Warnings = 0;
-    const char *base = BaseName(path);
+    const char *base = BaseName(shown);
     if (strlen(base) > PACK_NAME_MAX)
         Report(0, 0, "pack file name is %d characters long; the game opens names of at most %d",
                (int)strlen(base), PACK_NAME_MAX);
@@ -405,8 +485,8 @@ static int CheckPack(const char *path)
         Report(0, 0, "holds no level (level1b.bmp, level1f.bmp, level1.lua)");
     unzClose(zip);
 
-    printf("%s: %d levels, %d playable, %d problems, %d warnings\n", path, last, playable, Problems,
-           Warnings);
+    printf("%s: %s, %d playable, %s, %s\n", shown, Count(last, "level").c_str(), playable,
+           Count(Problems, "problem").c_str(), Count(Warnings, "warning").c_str());
     return Problems ? 1 : 0;
 }
 
@@ -421,15 +501,16 @@ struct SourceMember {
     std::string name;
 };
 
-// The level members of the folder, in level order; the stored names are
-// the game's own lower-case ones. The kit's writer fixes stamps and
-// attributes, so the same folder always gives the same archive.
-static int BuildPack(const char *src, const char *out)
+// The level members of the folder, in level order, zipped into out; the
+// stored names are the game's own lower-case ones. The kit's writer fixes
+// stamps and attributes, so the same folder always gives the same archive.
+// The number of members, 0 on failure.
+static int BuildPack(const char *src, const std::string &out)
 {
     DIR *dir = opendir(src);
     if (!dir) {
         fprintf(stderr, "pp-pack: cannot read %s\n", src);
-        return 1;
+        return 0;
     }
     std::vector<SourceMember> members;
     while (struct dirent *e = readdir(dir)) {
@@ -450,7 +531,7 @@ static int BuildPack(const char *src, const char *out)
     });
     if (members.empty()) {
         fprintf(stderr, "pp-pack: %s holds no level members\n", src);
-        return 1;
+        return 0;
     }
 
     std::vector<ZipMember> zipped;
@@ -459,19 +540,16 @@ static int BuildPack(const char *src, const char *out)
         std::string data = ReadFile(std::string(src) + "/" + m.name, &read);
         if (!read) {
             fprintf(stderr, "pp-pack: cannot read %s/%s\n", src, m.name.c_str());
-            return 1;
+            return 0;
         }
         zipped.push_back({ "level" + std::to_string(m.level) + MemberSuffix[m.kind], data, true, 9 });
     }
-    // Replaced in one step, so that a running pp-play never reads half a pack.
-    std::string tmp = std::string(out) + ".part", why;
-    if (!WriteZip(tmp, zipped, &why) || rename(tmp.c_str(), out) != 0) {
-        fprintf(stderr, "pp-pack: cannot write %s%s%s\n", out, why.empty() ? "" : ": ", why.c_str());
-        unlink(tmp.c_str());
-        return 1;
+    std::string why;
+    if (!WriteZip(out, zipped, &why)) {
+        fprintf(stderr, "pp-pack: cannot write %s%s%s\n", out.c_str(), why.empty() ? "" : ": ", why.c_str());
+        return 0;
     }
-    printf("pp-pack: wrote %s with %d members\n", out, (int)members.size());
-    return 0;
+    return (int)members.size();
 }
 
 static int Usage()
@@ -489,18 +567,33 @@ int main(int argc, char **argv)
         if (!HeadlessStart())
             return 1;
         for (int i = 2; i < argc; i++)
-            status |= CheckPack(argv[i]);
+            status |= CheckPack(argv[i], argv[i]);
     } else {
         if (argc != 3 || argv[1][0] == '-')
             return Usage();
-        if (BuildPack(argv[1], argv[2]) != 0)
+        // Built beside the archive and checked there; only a pack that
+        // plays replaces it, in one step, so that a running pp-play never
+        // reads half a pack. One that would not play leaves no archive
+        // behind looking finished.
+        const char *out = argv[2];
+        std::string part = std::string(out) + ".part";
+        int members = BuildPack(argv[1], part);
+        if (!members || !HeadlessStart()) {
+            unlink(part.c_str());
             return 1;
-        if (!HeadlessStart())
-            return 1;
-        status = CheckPack(argv[2]);
-        // A pack that would not play is not left behind looking finished.
-        if (status)
-            unlink(argv[2]);
+        }
+        status = CheckPack(part.c_str(), out);
+        if (status == 0 && rename(part.c_str(), out) != 0) {
+            fprintf(stderr, "pp-pack: cannot write %s: %s\n", out, strerror(errno));
+            status = 1;
+        }
+        if (status == 0) {
+            printf("pp-pack: wrote %s with %s\n", out, Count(members, "member").c_str());
+        } else {
+            unlink(part.c_str());
+            unlink(out);
+            printf("pp-pack: %s not written: its levels do not all play\n", out);
+        }
     }
     SDL_Quit();
     return status;

@@ -5,7 +5,8 @@
 // Starts at LEVEL (default 1); a won level moves on to the next, SELECT
 // restarts, START (or the desktop's back key) leaves. When the pack file changes on disk the current
 // level is loaded afresh from it, so an edit shows at once; a level that
-// does not load waits for the next change.
+// does not load waits for the next change. A level the pack does not have
+// ends it with status 1.
 #include "Font.h"
 #include "GP2xBase.h"
 #include "Music.h"
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <unzip.h>
 
 static char PackPath[4096];
 
@@ -68,6 +70,25 @@ static void WatchPack()
     bVoteForLove = 0;
 }
 
+// The levels of the pack, counted as the game finds them: 1, 2, ... up to
+// the first without a backdrop.
+static int Levels()
+{
+    unzFile zip = unzOpen(PackPath);
+    int n = 0;
+    if (!zip)
+        return 0;
+    for (;;) {
+        char name[32];
+        snprintf(name, sizeof(name), "level%db.bmp", n + 1);
+        if (unzLocateFile(zip, name, 2) != UNZ_OK)
+            break;
+        n++;
+    }
+    unzClose(zip);
+    return n;
+}
+
 // Between a failed load and the next change: 0 when the player leaves.
 static int WaitForChange()
 {
@@ -111,12 +132,22 @@ int main(int argc, char **argv)
     OnFrame = WatchPack;
     MainQuit = 0;
     LevelNum = level;
+    int status = 0, won = 0;
     for (;;) {
         Surface *backdrop, *field;
         Loaded = Seen = PackStamp();
         if (!LoadPackLevel(PackPath, LevelNum, &backdrop, &field)) {
-            if (LevelError.Code == LOAD_NO_BACKDROP && LevelNum > 1) {
+            // After a win the pack has simply run out; a level asked for
+            // that the pack lacks is the author's mistake.
+            if (LevelError.Code == LOAD_NO_BACKDROP && won) {
                 printf("pp-play: that was the last level of %s\n", PackPath);
+                break;
+            }
+            if (LevelError.Code == LOAD_NO_BACKDROP) {
+                int levels = Levels();
+                printf("pp-play: %s has no level %d: it has %s\n", PackPath, LevelNum,
+                       Count(levels, "level").c_str());
+                status = 1;
                 break;
             }
             printf("pp-play: level %d did not load; waiting for %s to change\n", LevelNum, PackPath);
@@ -125,7 +156,9 @@ int main(int argc, char **argv)
             continue;
         }
         printf("pp-play: level %d: %s\n", LevelNum, LevelName);
+        int played = LevelNum;
         PlayLevel(backdrop, field);
+        won = ReloadLevel && LevelNum != played;
         delete backdrop;
         delete field;
         CleanupMap();
@@ -137,5 +170,5 @@ int main(int argc, char **argv)
     DestroySounds();
     DestroyFont();
     DestroyGP2x();
-    return 0;
+    return status;
 }
