@@ -37,7 +37,7 @@ bool ReadLevel(const std::string &path, Level &level, std::string &err)
     std::string line;
     int no = 0;
     auto fail = [&](const std::string &what) {
-        err = path + ":" + std::to_string(no) + ": " + what;
+        err = path + (no ? ":" + std::to_string(no) : "") + ": " + what;
         return false;
     };
     while (std::getline(f, line)) {
@@ -104,6 +104,16 @@ bool ReadLevel(const std::string &path, Level &level, std::string &err)
             s.y = v[2];
             s.power = v[3];
             level.solutions.push_back(s);
+        } else if (key == "teaches" || key == "needs") {
+            std::vector<std::string> &ideas = key == "teaches" ? level.teaches : level.needs;
+            std::string idea;
+            while (in >> idea) {
+                if (std::string(" " IDEAS " ").find(" " + idea + " ") == std::string::npos)
+                    return fail("unknown idea " + idea + "; the ideas are " IDEAS);
+                ideas.push_back(idea);
+            }
+            if (ideas.empty())
+                return fail(key + " IDEA..., with ideas from " IDEAS);
         } else if (key == "wall" || key == "goal" || key == "free") {
             Shape s;
             memset(&s, 0, sizeof(s));
@@ -142,6 +152,8 @@ bool ReadLevel(const std::string &path, Level &level, std::string &err)
         return fail("no rate");
     if (level.forces.empty())
         return fail("no force");
+    if (level.teaches.empty() && level.needs.empty())
+        return fail("no idea: say what the level teaches or needs (teaches IDEA, needs IDEA; the ideas are " IDEAS ")");
     for (const Solution &s : level.solutions)
         if (s.index < 0 || s.index >= (int)level.forces.size())
             return fail("a solution names force " + std::to_string(s.index) + ", which does not exist");

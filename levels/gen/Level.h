@@ -41,7 +41,23 @@ struct Level {
     std::vector<ForceSpot> forces;
     std::vector<Solution> solutions;
     std::vector<Shape> shapes;
+    // The level's idea: what it is the first to teach, and what winning it
+    // takes (IDEAS below); the tests hold the level to both.
+    std::vector<std::string> teaches, needs;
 };
+
+// The ideas a level can teach or need:
+//   watch   the stream wins by itself: nothing to do but watch
+//   pull    the force as the script sets it wins, switched off it does not
+//   move    moving forces wins, turning their power where they stand does not
+//   power   turning power wins, moving forces at their power does not
+//   push    a negative power wins, pulls alone do not
+//   2       two forces together win, no single force does
+//   wrap    the goal lies beyond an edge that wraps
+//   scroll  the start and the goal do not fit on one screen
+//   beam    a full push at the map's edge behind the start squeezes the fan
+//           into a beam that wins (outside this lesson the beam wins nowhere)
+#define IDEAS "watch pull move power push 2 wrap scroll beam"
 
 // Reads one source; on failure, err holds "file:line: what".
 bool ReadLevel(const std::string &path, Level &level, std::string &err);

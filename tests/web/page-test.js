@@ -255,7 +255,7 @@ async function main() {
   await drawn('title on the menu\'s top row', 100, 0, 120, 8);
   await drawn('QUIT on the menu\'s last row', 144, 204, 32, 8);
   await blank('the empty row above QUIT', 100, 192, 120, 8);
-  await rowReads('the first pack\'s row, nothing won yet,', MENU_TOP, 'LESSONS   0/12', 0);
+  await rowReads('the first pack\'s row, nothing won yet,', MENU_TOP, 'LESSONS   0/20', 0);
   if (await look(`SDL.audioContext.state === 'running'`))
     fail('sound started before the player pressed anything');
   // Every buffer the mixer hands to Web Audio, by its loudest sample.
@@ -333,7 +333,7 @@ async function main() {
   await rowReads('the level\'s victory', MESSAGE_ROW, 'GREAT JOB', 30);
   await page.keyboard.press('Escape');
   await waitForLine('Running menu loop...', 2, 10);
-  await rowReads('the first pack\'s row after the win', MENU_TOP, 'LESSONS   1/12   < LEVEL 2', 2);
+  await rowReads('the first pack\'s row after the win', MENU_TOP, 'LESSONS   1/20   < LEVEL 2', 2);
 
   // S moves down to the second pack, by a letter as the desktop takes it,
   // and Space chooses it; the menu comes back on the first pack, and up
@@ -367,7 +367,7 @@ async function main() {
   // before it reads the progress, and the pack goes on at level 2.
   page = await visit(holdStorage, 2000);
   await waitForLine('Running menu loop...', 1, 20);
-  await rowReads('the first pack\'s row on the next visit', MENU_TOP, 'LESSONS   1/12   < LEVEL 2', 2);
+  await rowReads('the first pack\'s row on the next visit', MENU_TOP, 'LESSONS   1/20   < LEVEL 2', 2);
   await page.keyboard.press('Enter');
   await waitForLine('Running main loop...', 1, 10);
   await rowReads('the level chosen on the next visit', MESSAGE_ROW, 'A GENTLE PULL', 2);
