@@ -53,8 +53,8 @@ own code, seed 1, up to 10,000 frames a play:
   geometric mean of the random settings tried per win ($randoms over the
   random wins, none counting as half a win) and the solver's effort,
   divided by the share of nudges won, since a win that must be held
-  exactly is harder to find and to keep. "> N" where the solver found
-  nothing in N tries.
+  exactly is harder to find and to keep. Where the solver found nothing,
+  its tries count as its effort and the figure is a least ("> N").
 
 The voyages and the zenith puzzles are played in the order of their
 difficulty. The lessons go by their ideas, each built on the ones before:
