@@ -192,13 +192,16 @@ int main(int argc, char **argv)
     for (auto &g : given) {
         if (g.first >= forces) {
             fprintf(stderr, "pp-grade: --force %d: the level has %s\n", g.first, Count(forces, "force").c_str());
+            EndSearch();
             return 2;
         }
         solution[g.first] = g.second;
         named[g.first] = true;
     }
-    if (mapForce >= forces || sweepForce >= forces)
+    if (mapForce >= forces || sweepForce >= forces) {
+        EndSearch();
         return Usage("--map or --sweep names a force the level does not have");
+    }
 
     printf("level %d \"%s\" rate %d, %dx%d, %s\n", level, LevelName, SuccesRate, SearchW, SearchH,
            Count(forces, "force").c_str());

@@ -115,12 +115,14 @@ int main(int argc, char **argv)
     for (int i : o.vary)
         if (i >= forces) {
             fprintf(stderr, "pp-solve: --vary %d: the level has %s\n", i, Count(forces, "force").c_str());
+            EndSearch();
             return 2;
         }
     Settings start = Scripted;
     for (auto &f : from) {
         if (f.first >= forces) {
             fprintf(stderr, "pp-solve: --from %d: the level has %s\n", f.first, Count(forces, "force").c_str());
+            EndSearch();
             return 2;
         }
         start[f.first] = Reachable(f.first, f.second.x, f.second.y, f.second.power);

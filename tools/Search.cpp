@@ -41,15 +41,19 @@ int LoadSearch(const char *pack, int level)
     QuietLog = 1;
     int ok = LoadPackLevel(pack, level, &SearchBackdrop, &SearchField);
     QuietLog = 0;
-    if (!ok)
+    if (!ok) {
+        CleanupMap();   // what a failed script set before it failed
         return 0;
+    }
     SearchW = SearchField->GetWidth();
     SearchH = SearchField->GetHeight();
     Scripted.clear();
     for (size_t i = 0; i < ForceList.size(); i++)
         Scripted.push_back({ ToPixels(ForceList[i]->Loc.X), ToPixels(ForceList[i]->Loc.Y), ForceList[i]->Power });
-    if (Scripted.empty() || SearchW == 0 || SearchH == 0)
+    if (Scripted.empty() || SearchW == 0 || SearchH == 0) {
+        EndSearch();
         return 0;
+    }
     BuildGoalDistance();
     return 1;
 }
