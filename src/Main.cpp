@@ -558,6 +558,10 @@ static uint32_t HeldBit(int button)
     return button < ALL_BUTTONS ? HELD(button) & HELD_KEPT : 0;
 }
 
+// The held bits pressed since the last steering: a key tapped quicker than
+// a frame is released before the steering sees it, and still acts once.
+static uint32_t TappedButtons;
+
 static void SelectForce(int step)
 {
     size_t n = ForceList.size();
@@ -573,6 +577,7 @@ static void PlayPress(int button)
 {
     if (HeldBit(button)) {
         HeldButtons |= HeldBit(button);
+        TappedButtons |= HeldBit(button);
         return;
     }
     switch (button) {
@@ -707,21 +712,23 @@ static int32_t Towards(int32_t from, int32_t to)
 
 static void Steer()
 {
+    uint32_t held = HeldButtons | TappedButtons;
+    TappedButtons = 0;
     if (!Selected)
         return;
     const int32_t step = ToWorld(STEER_PIXELS);
-    if (HeldButtons & (HELD_UP | HELD_DOWN | HELD_LEFT | HELD_RIGHT)) {
-        if (HeldButtons & HELD_UP) Selected->Loc.Y -= step;
-        if (HeldButtons & HELD_DOWN) Selected->Loc.Y += step;
-        if (HeldButtons & HELD_LEFT) Selected->Loc.X -= step;
-        if (HeldButtons & HELD_RIGHT) Selected->Loc.X += step;
+    if (held & (HELD_UP | HELD_DOWN | HELD_LEFT | HELD_RIGHT)) {
+        if (held & HELD_UP) Selected->Loc.Y -= step;
+        if (held & HELD_DOWN) Selected->Loc.Y += step;
+        if (held & HELD_LEFT) Selected->Loc.X -= step;
+        if (held & HELD_RIGHT) Selected->Loc.X += step;
     } else if (PointerHeld) {
         TVector at = ToPixels(Selected->Loc), to = ScreenToLevel(TVector(PointerAt.X - Grab.X, PointerAt.Y - Grab.Y));
         Selected->Loc.X += Towards(at.X, to.X) * step;
         Selected->Loc.Y += Towards(at.Y, to.Y) * step;
     }
-    if (HeldButtons & HELD_POWERUP) ChangePower(1);
-    if (HeldButtons & HELD_POWERDOWN) ChangePower(-1);
+    if (held & HELD_POWERUP) ChangePower(1);
+    if (held & HELD_POWERDOWN) ChangePower(-1);
 }
 
 void StepDots(Surface *field)
@@ -994,6 +1001,7 @@ void PlayLevel(Surface *backdrop, Surface *field)
     Rate = 0;
     VictoryTime = 0;
     HeldButtons = 0;
+    TappedButtons = 0;
     HelpShown = 0;
     PointerHeld = 0;
     PowerShown = 0;

@@ -94,6 +94,35 @@ TEST_F(PlayLoop, SteeringMovesTwoPixelsPerDirection)
     EXPECT_EQ(at[6].Y, 96 * px);
 }
 
+// A key tapped quicker than a frame comes down and up between two steerings.
+TEST_F(PlayLoop, AKeyTappedWithinAFrameActsOnce)
+{
+    Pack("p.zip", { Free("Start(10, 10, 0, 0, 0) Force(100, 100, 10)") });
+    static TVector at;
+    static int32_t power;
+    FrameCheck() = [](int f) {
+        if (f == 8 && Selected) {
+            at = Selected->Loc;
+            power = Selected->Power;
+        }
+    };
+    ScriptPress(2, BTN_RIGHT);
+    ScriptRelease(2, BTN_RIGHT);
+    ScriptPress(3, BTN_Y);
+    ScriptRelease(3, BTN_Y);
+    ScriptPress(4, BTN_Y);      // held one frame: still one step
+    ScriptRelease(5, BTN_Y);
+    ScriptPress(6, BTN_B);      // tapped and held again in one frame
+    ScriptRelease(6, BTN_B);
+    ScriptPress(6, BTN_B);
+    ScriptRelease(7, BTN_B);
+    ScriptQuit(8);
+    Play("p.zip");
+    EXPECT_EQ(at.X, 102 * 8192);
+    EXPECT_EQ(at.Y, 100 * 8192);
+    EXPECT_EQ(power, 11);
+}
+
 TEST_F(PlayLoop, PowerStopsAt75AndMinus75)
 {
     Pack("p.zip", { Free("Force(100, 100, 70) Force(200, 100, -70)") });
