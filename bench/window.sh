@@ -28,13 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for n in $(seq 150 199); do
-    [ -e "/tmp/.X$n-lock" ] || { disp=":$n"; break; }
-done
-Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-export DISPLAY="$disp"
-for i in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "$0")/../scripts/xvfb.sh"
+start_xvfb 150 199
+xpid=$XVFB_PID
 
 hz=$(getconf CLK_TCK)
 # utime + stime, in clock ticks, of every thread the process has had.

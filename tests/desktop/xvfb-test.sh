@@ -24,13 +24,9 @@ cmake --install "$BUILD" --prefix "$WORK/usr" >/dev/null
 cc -O2 -o "$WORK/wmclose" "$HERE/wmclose.c" -lX11
 
 # A display of our own.
-for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] || { DISP=":$n"; break; }
-done
-Xvfb "$DISP" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-XPID=$!
-export DISPLAY="$DISP"
-for i in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$HERE/../../scripts/xvfb.sh"
+start_xvfb 90 140
+XPID=$XVFB_PID
 
 # Started from an unrelated folder: the game finds its own data.
 cd /
